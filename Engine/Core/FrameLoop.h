@@ -1,0 +1,38 @@
+#pragma once
+#include <functional>
+#include <string>
+
+/// One engine frame: input, the fixed steps that scaled time allows (each: every FixedUpdate, then the
+/// physics step hook, which also delivers contacts and triggers), Update, LateUpdate in order-key order,
+/// render hooks, then deferred deletion. The game drives it from the real clock, tests from a test clock.
+class FrameLoop {
+public:
+    enum class Stage {
+        /// Before anything else in the frame (device polling).
+        Input,
+        /// After the FixedUpdates of each fixed step, given the step length.
+        Physics,
+        /// After LateUpdate (scene, then UI).
+        Render,
+    };
+    using Hook = std::function<void(float dt)>;
+
+    /// Runs one frame that lasted realDt real seconds.
+    static void Frame(double realDt);
+    /// Runs the fixed part of a frame only: one fixed step of the current fixed length.
+    static void FixedStep();
+
+    static int AddHook(Stage stage, Hook hook, int order = 0);
+    static void RemoveHook(int handle);
+
+    /// Fixed steps a single frame may run before the rest of the backlog is dropped.
+    static inline int MaxFixedStepsPerFrame = 8;
+    static int LastFrameFixedSteps();
+
+    /// Forgets hooks and counters (tests, shutdown).
+    static void Reset();
+
+private:
+    static void RunStarts();
+    static void RunFixedStep();
+};

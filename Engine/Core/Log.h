@@ -1,0 +1,40 @@
+#pragma once
+#include <fmt/format.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+enum class LogLevel { Info, Warning, Error, Assert, Exception };
+
+/// The engine log. Lines begin, as a rule, with an upper-case area word ("MATCH ...", "NET ...").
+/// Messages may come from any thread; hooks are called on the thread that logged.
+class Log {
+public:
+    using Hook = std::function<void(LogLevel level, std::string_view message, std::string_view stackTrace)>;
+
+    static void Info(std::string_view message);
+    static void Warning(std::string_view message);
+    static void Error(std::string_view message);
+    static void Assert(std::string_view message);
+    static void Exception(std::string_view message, std::string_view stackTrace = {});
+    static void Write(LogLevel level, std::string_view message, std::string_view stackTrace = {});
+
+    template <class... A> static void Infof(fmt::format_string<A...> f, A&&... a) {
+        Info(fmt::format(f, std::forward<A>(a)...));
+    }
+    template <class... A> static void Warningf(fmt::format_string<A...> f, A&&... a) {
+        Warning(fmt::format(f, std::forward<A>(a)...));
+    }
+    template <class... A> static void Errorf(fmt::format_string<A...> f, A&&... a) {
+        Error(fmt::format(f, std::forward<A>(a)...));
+    }
+
+    /// Returns a handle for RemoveHook.
+    static int AddHook(Hook hook);
+    static void RemoveHook(int handle);
+    /// Echo lines to stdout/stderr (on by default; tests may quieten it).
+    static void SetConsole(bool on);
+
+    static const char* LevelName(LogLevel level);
+};

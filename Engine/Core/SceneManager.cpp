@@ -1,0 +1,189 @@
+#include "Engine/Core/SceneManager.h"
+
+#include "Engine/Core/Log.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+namespace {
+std::vector<std::unique_ptr<Scene>> scenes;
+std::unique_ptr<Scene> persistent;
+Scene* active = nullptr;
+std::map<std::string, SceneManager::Builder>& Builders() {
+    static std::map<std::string, SceneManager::Builder> builders;
+    return builders;
+}
+} // namespace
+
+void SceneManager::RegisterBuilder(const std::string& name, Builder builder) {
+    Builders()[name] = std::move(builder);
+}
+
+bool SceneManager::CanLoad(const std::string& name) {
+    return Builders().count(name) > 0;
+}
+
+Scene& SceneManager::CreateScene(const std::string& name) {
+    scenes.push_back(std::make_unique<Scene>(name));
+    Scene* s = scenes.back().get();
+    if (!active) active = s;
+    return *s;
+}
+
+Scene* SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) {
+    auto it = Builders().find(name);
+    if (it == Builders().end()) {
+        Log::Warningf("Scene '{}' cannot be loaded: no builder has that name", name);
+        return nullptr;
+    }
+    if (mode == LoadSceneMode::Single) {
+        for (auto& s : scenes)
+            if (s->loaded) UnloadScene(*s);
+    }
+    Scene* previous = active;
+    Scene& scene = CreateScene(name);
+    active = &scene; // objects the builder creates land in the new scene
+    it->second(scene);
+    // An additive load leaves the active scene as it was.
+    if (mode == LoadSceneMode::Additive && previous && previous->loaded) active = previous;
+    return &scene;
+}
+
+void SceneManager::UnloadScene(Scene& scene) {
+    if (&scene == persistent.get()) return;
+    scene.loaded = false;
+    for (auto& go : scene.objects)
+        MarkDestroyed(*go);
+    if (active == &scene) {
+        active = nullptr;
+        for (auto& s : scenes)
+            if (s->loaded) {
+                active = s.get();
+                break;
+            }
+    }
+}
+
+Scene* SceneManager::ActiveScene() {
+    return active;
+}
+
+void SceneManager::SetActiveScene(Scene& scene) {
+    active = &scene;
+}
+
+Scene& SceneManager::Persistent() {
+    if (!persistent) persistent = std::make_unique<Scene>("DontDestroyOnLoad");
+    return *persistent;
+}
+
+std::vector<Scene*> SceneManager::LoadedScenes() {
+    std::vector<Scene*> out;
+    for (auto& s : scenes)
+        if (s->loaded) out.push_back(s.get());
+    if (persistent) out.push_back(persistent.get());
+    return out;
+}
+
+Scene* SceneManager::GetSceneByName(const std::string& name) {
+    for (Scene* s : LoadedScenes())
+        if (s->Name() == name) return s;
+    return nullptr;
+}
+
+void SceneManager::ForEachObject(const std::function<void(GameObject&)>& fn) {
+    for (Scene* s : LoadedScenes()) {
+        // Index loop: fn may create objects.
+        for (size_t i = 0; i < s->objects.size(); ++i) {
+            GameObject* go = s->objects[i].get();
+            if (!go->IsDestroying()) fn(*go);
+        }
+    }
+}
+
+void SceneManager::ForEachComponent(const std::function<void(Component&)>& fn, bool includeInactive) {
+    ForEachObject([&](GameObject& go) {
+        if (!includeInactive && !go.ActiveInHierarchy()) return;
+        for (size_t i = 0; i < go.components.size(); ++i) {
+            Component* c = go.components[i].get();
+            if (c->IsDestroying()) continue;
+            if (!includeInactive && !c->Enabled()) continue;
+            fn(*c);
+        }
+    });
+}
+
+void SceneManager::MarkDestroyed(GameObject& go) {
+    if (go.destroying) return;
+    go.destroying = true;
+    for (auto& c : go.components)
+        c->destroying = true;
+    for (Transform* child : go.transform().Children())
+        MarkDestroyed(child->gameObject());
+}
+
+namespace {
+void RetireComponent(Component& c, bool& live, bool awoken) {
+    if (live) {
+        live = false;
+        c.OnDisable();
+    }
+    if (awoken) c.OnDestroy();
+}
+} // namespace
+
+void SceneManager::FlushDestroyed() {
+    // Hooks may destroy more; go round until nothing is left, with a guard against endless chains.
+    for (int round = 0; round < 16; ++round) {
+        bool any = false;
+        std::vector<Scene*> all;
+        for (auto& s : scenes)
+            all.push_back(s.get());
+        if (persistent) all.push_back(persistent.get());
+        for (Scene* s : all) {
+            // Components destroyed on their own.
+            for (size_t i = 0; i < s->objects.size(); ++i) {
+                GameObject* go = s->objects[i].get();
+                if (go->destroying) continue;
+                for (size_t k = 0; k < go->components.size(); ++k) {
+                    Component* c = go->components[k].get();
+                    if (!c->destroying) continue;
+                    any = true;
+                    RetireComponent(*c, c->live, c->awoken);
+                }
+                std::erase_if(go->components, [](const auto& c) { return c->destroying; });
+            }
+            // Whole objects: hooks first, then deletion.
+            std::vector<GameObject*> dying;
+            for (auto& go : s->objects)
+                if (go->destroying) dying.push_back(go.get());
+            if (dying.empty()) continue;
+            any = true;
+            for (GameObject* go : dying)
+                for (size_t k = 0; k < go->components.size(); ++k) {
+                    Component* c = go->components[k].get();
+                    RetireComponent(*c, c->live, c->awoken);
+                }
+            // Detach children first so that deleting a parent never touches a freed child.
+            for (GameObject* go : dying)
+                go->transform().SetParent(nullptr, false);
+            std::erase_if(s->objects, [](const auto& go) { return go->destroying; });
+        }
+        std::erase_if(scenes, [](const auto& s) { return !s->loaded && s->objects.empty(); });
+        if (!any) return;
+    }
+    Log::Warning("Destroy chain did not settle within 16 rounds");
+}
+
+void SceneManager::Shutdown() {
+    for (auto& s : scenes)
+        UnloadScene(*s);
+    if (persistent)
+        for (auto& go : persistent->objects)
+            MarkDestroyed(*go);
+    FlushDestroyed();
+    scenes.clear();
+    persistent.reset();
+    active = nullptr;
+}

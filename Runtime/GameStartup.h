@@ -1,0 +1,9 @@
+#pragma once
+
+/// Adds the game's start-up hooks to the engine, in the order they run. This list is the one place
+/// that order is written down; every static service with a reset or boot hook is named here.
+class GameStartup {
+public:
+    /// Safe to call more than once: later calls do nothing.
+    static void Register();
+};

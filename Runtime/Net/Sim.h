@@ -1,0 +1,19 @@
+#pragma once
+
+/// The simulation clock: the fixed step, the tick being simulated, and who drives the world.
+struct Sim {
+    /// length of one simulation step (s)
+    static constexpr float Dt = 0.008333334f;
+    /// The world is stepped from outside through SimWorld.Step; objects' own fixed steps do nothing.
+    static inline bool External = false;
+    /// Ticks are being re-simulated: events, announcements and simulation log lines are silent.
+    static inline bool Replaying = false;
+    /// The tick being simulated; set by the external driver before each world step.
+    static inline int Tick = 0;
+    /// This peer decides goals and the end of the match (false only on an online guest).
+    static inline bool Authority = true;
+
+    /// Simulation time of the current step (s): Tick x Dt while External, else the engine's fixed time.
+    static float Now();
+    static void ResetStatics();
+};
