@@ -13,6 +13,8 @@ Transform::~Transform() {
         c->parent = nullptr;
 }
 
+std::weak_ptr<const int> Transform::LifeToken() const { return owner.LifeToken(); }
+
 Vector3 Transform::Position() const {
     return parent ? parent->TransformPoint(localPosition) : localPosition;
 }

@@ -2,6 +2,7 @@
 #include "Engine/Core/Quaternion.h"
 #include "Engine/Core/Vector3.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ public:
     Transform& operator=(const Transform&) = delete;
 
     GameObject& gameObject() const { return owner; }
+    /// The owning object's token, so that a Handle<Transform> reads as gone with its object.
+    std::weak_ptr<const int> LifeToken() const;
 
     Vector3 LocalPosition() const { return localPosition; }
     Quaternion LocalRotation() const { return localRotation; }
