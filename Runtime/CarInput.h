@@ -1,4 +1,5 @@
 #pragma once
+#include "Engine/Core/Component.h"
 #include "Engine/Core/Vector2.h"
 
 /// One simulation step of driver input; all zero means no input.
@@ -26,4 +27,11 @@ class ICarInputSource {
 public:
     virtual ~ICarInputSource() = default;
     virtual CarControls Read() = 0;
+};
+
+/// An input source that sits on the car's object. The car picks between the bot and the player
+/// component by IsBot, so it needs neither type.
+class CarInputComponent : public Component, public ICarInputSource {
+public:
+    virtual bool IsBot() const = 0;
 };

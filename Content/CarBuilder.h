@@ -1,0 +1,17 @@
+#pragma once
+#include "Engine/Core/Quaternion.h"
+#include "Engine/Core/Vector3.h"
+
+#include <string>
+
+class CarController;
+class Scene;
+
+/// Makes car objects one way for scenes, the match rules and tests: a body, its box collider, the
+/// CarController, and four visual wheel children named "Wheel_FR", "Wheel_FL", "Wheel_BR", "Wheel_BL"
+/// at the wheel anchors.
+class CarBuilder {
+public:
+    static CarController* Build(Scene& scene, const std::string& name, const std::string& team,
+                                Vector3 position, Quaternion rotation);
+};

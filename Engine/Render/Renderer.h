@@ -1,0 +1,5 @@
+#pragma once
+#include "Engine/Core/Component.h"
+
+/// Base of everything that draws.
+class Renderer : public Component {};

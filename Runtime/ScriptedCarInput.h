@@ -1,0 +1,23 @@
+#pragma once
+#include "Runtime/CarInput.h"
+
+#include <functional>
+
+/// Controls from a function of the step count: the input of scripted runs and tests.
+class ScriptedCarInput : public ICarInputSource {
+public:
+    using Script = std::function<CarControls(int step)>;
+    ScriptedCarInput() = default;
+    explicit ScriptedCarInput(Script s) : script(std::move(s)) {}
+    /// Holds one record until changed.
+    void Hold(const CarControls& c) {
+        script = [c](int) { return c; };
+    }
+    void SetScript(Script s) { script = std::move(s); }
+    CarControls Read() override { return script ? script(step++) : (step++, CarControls{}); }
+    int Steps() const { return step; }
+
+private:
+    Script script;
+    int step = 0;
+};
