@@ -1,7 +1,11 @@
 #pragma once
 // A small physics world for car and ball tests: a flat floor slab, cars built the game's way, and a
 // stepping loop that drives the world from outside one tick at a time.
+#include "Content/BallBuilder.h"
 #include "Content/CarBuilder.h"
+#include "Content/PadBuilder.h"
+#include "Runtime/BallController.h"
+#include "Runtime/BoostPad.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Physics/BoxCollider.h"
@@ -64,11 +68,19 @@ protected:
     }
     ScriptedCarInput& InputOf(CarController* car) { return *static_cast<ScriptedCarInput*>(car->Input()); }
 
-    /// One world tick: every car steps, then the physics step.
+    BallController* Ball(Vector3 at = {0, 1, 0}) {
+        BallController* b = BallBuilder::Build(*scene, at);
+        Physics::SyncTransforms();
+        return b;
+    }
+
+    /// One world tick in world order (cars, ball, pads), then the physics step.
     void Tick(const std::function<void()>& between = {}) {
         Sim::Tick++;
         for (CarController* c : SceneManager::FindObjectsOfType<CarController>())
             if (c->IsActiveAndEnabled()) c->Step(Sim::Dt);
+        for (BallController* b : SceneManager::FindObjectsOfType<BallController>()) b->Step();
+        for (BoostPad* p : SceneManager::FindObjectsOfType<BoostPad>()) p->Step();
         if (between) between();
         Physics::Simulate(Sim::Dt);
     }

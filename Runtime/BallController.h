@@ -1,0 +1,67 @@
+#pragma once
+#include "Engine/Core/Component.h"
+#include "Engine/Core/Handle.h"
+#include "Engine/Core/Quaternion.h"
+#include "Engine/Core/Vector3.h"
+
+class CarController;
+class Rigidbody;
+class SphereCollider;
+
+/// The component on the ball: sets up its body and bouncy material, caps its speed, puts it back when
+/// it leaves the arena, and applies the game's own kick when a car starts touching it.
+class BallController : public Component {
+public:
+    struct State {
+        /// world (m)
+        Vector3 pos;
+        /// world (m/s); zero while kinematic
+        Vector3 vel;
+        /// world (rad/s); zero while kinematic
+        Vector3 spin;
+        Quaternion rot;
+        bool asleep = false;
+        bool kinematic = false;
+        /// all position and rotation axes locked
+        bool frozen = false;
+        int touchedBefore = 0;
+        int touchingNow = 0;
+        Handle<CarController> lastTouch;
+        /// m/s
+        float lastHitSpeed = 0.0f;
+    };
+
+    /// Team bits of the touch masks.
+    static constexpr int BlueBit = 1;
+    static constexpr int OrangeBit = 2;
+
+    void Step();
+    /// Zero velocity at the kickoff spot, no last touch.
+    void ResetBall();
+    void Freeze(bool on);
+    /// The centre is at most 1.1 m high.
+    bool OnFloor() const;
+    State Save() const;
+    void Load(const State& s);
+    Rigidbody* Body() const { return rb; }
+
+    void Awake() override;
+    void FixedUpdate() override;
+    void OnCollisionEnter(const Collision& c) override { HitRule(c); }
+    void OnCollisionStay(const Collision& c) override { HitRule(c); }
+
+    /// ball spot for resets and kickoffs (m)
+    Vector3 kickoffPosition{0.0f, 1.0f, 0.0f};
+    Handle<CarController> lastTouch;
+    /// relative speed of the last hit (m/s)
+    float lastHitSpeed = 0.0f;
+
+private:
+    void HitRule(const Collision& c);
+
+    Rigidbody* rb = nullptr;
+    /// team bits of cars touching the ball in the previous step
+    int touchedBefore = 0;
+    /// team bits of cars touching the ball in this step
+    int touchingNow = 0;
+};

@@ -1,0 +1,55 @@
+#pragma once
+#include "Engine/Core/Component.h"
+#include "Engine/Core/Handle.h"
+
+class GameObject;
+
+/// A boost pad: a trigger sphere that gives boost to a car driving through it while ready, then
+/// recharges against the simulation clock.
+class BoostPad : public Component {
+public:
+    struct State {
+        /// simulation time from which the pad can be taken (s)
+        float readyAt = 0.0f;
+        /// simulation time of the last pick-up (s)
+        float takenAt = -100.0f;
+        bool waiting = false;
+    };
+
+    explicit BoostPad(bool big = false) : big(big) {}
+
+    bool Ready() const;
+    /// 10 for a big pad, 4 for a small one (s)
+    float RespawnSeconds() const { return big ? 10.0f : 4.0f; }
+    /// Boost a pick-up gives (0..100 scale).
+    float Amount() const { return big ? 100.0f : 12.0f; }
+    /// 1 when ready, else the recharge done so far, 0..1.
+    float ReadyFraction() const;
+    void Step();
+    State Save() const;
+    void Load(const State& s);
+    /// The pad look registers itself here; while one is set the pad leaves showing and hiding to it.
+    void SetLook(Component* look) { this->look = look; }
+    bool HasLook() const { return static_cast<bool>(look); }
+
+    void Awake() override;
+    void FixedUpdate() override;
+    void OnTriggerEnter(Collider& other) override { PickUp(other); }
+    void OnTriggerStay(Collider& other) override { PickUp(other); }
+
+    /// a big pad (100 boost, 2 m trigger, 10 s) or a small one (12 boost, 1.1 m, 4 s)
+    bool big = false;
+    /// the pad's art, shown and hidden by the pad itself when it has no look
+    Handle<GameObject> visual;
+
+private:
+    void PickUp(Collider& other);
+    /// The recharge time has come, or the clock has changed domain since the pick-up (it then reads
+    /// earlier than the pick-up), which must not leave the pad dead.
+    bool Recharged(float now) const { return now >= readyAt || now < takenAt; }
+
+    float readyAt = 0.0f;
+    float takenAt = -100.0f;
+    bool waiting = false;
+    Handle<Component> look;
+};
