@@ -11,7 +11,8 @@ std::vector<BoostPad*> PadBuilder::Build(Scene& scene, std::span<const Spot> spo
     std::vector<BoostPad*> pads;
     int index = 0;
     for (const Spot& spot : spots) {
-        GameObject* pad = GameObject::Create(fmt::format("{}_{:02}", spot.big ? "PadBig" : "PadSmall", index++), scene);
+        GameObject* pad =
+            GameObject::Create(fmt::format("{}_{:02}", spot.big ? "PadBig" : "PadSmall", index++), scene);
         pad->transform().SetParent(&parent->transform(), false);
         pad->transform().SetPosition(spot.position);
         GameObject* visual = GameObject::Create("visual", scene);

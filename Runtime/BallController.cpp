@@ -86,7 +86,9 @@ void BallController::Freeze(bool on) {
     }
 }
 
-bool BallController::OnFloor() const { return rb->Position().y <= FloorHeight; }
+bool BallController::OnFloor() const {
+    return rb->Position().y <= FloorHeight;
+}
 
 void BallController::HitRule(const Collision& c) {
     CarController* car = c.rigidbody ? c.rigidbody->gameObject().GetComponent<CarController>() : nullptr;

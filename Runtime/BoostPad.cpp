@@ -23,7 +23,9 @@ void BoostPad::FixedUpdate() {
     if (!Sim::External) Step();
 }
 
-bool BoostPad::Ready() const { return IsActiveAndEnabled() && Recharged(Sim::Now()); }
+bool BoostPad::Ready() const {
+    return IsActiveAndEnabled() && Recharged(Sim::Now());
+}
 
 float BoostPad::ReadyFraction() const {
     if (Ready()) return 1.0f;
@@ -51,7 +53,9 @@ void BoostPad::Step() {
     GameEvents::RaisePadReady(this);
 }
 
-BoostPad::State BoostPad::Save() const { return {readyAt, takenAt, waiting}; }
+BoostPad::State BoostPad::Save() const {
+    return {readyAt, takenAt, waiting};
+}
 
 void BoostPad::Load(const State& s) {
     readyAt = s.readyAt;

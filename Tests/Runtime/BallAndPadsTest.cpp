@@ -45,7 +45,8 @@ TEST_F(BallAndPads, BallBouncesLowerEachTimeThenRests) {
     ASSERT_GE(apexes.size(), 2u);
     // Falling 9 m onto the floor at 12.4 m/s, back up at 0.55 of that: about 2.7 m above the rest height.
     EXPECT_NEAR(apexes[0] - 1.0f, 2.72f, 0.3f);
-    for (size_t i = 1; i < apexes.size(); ++i) EXPECT_LT(apexes[i], apexes[i - 1]);
+    for (size_t i = 1; i < apexes.size(); ++i)
+        EXPECT_LT(apexes[i], apexes[i - 1]);
     EXPECT_LT(ball->Body()->Velocity().Magnitude(), 0.05f);
     EXPECT_NEAR(ball->Body()->Position().y, 1.0f, 0.02f);
 }
@@ -63,7 +64,8 @@ TEST_F(BallAndPads, SpeedCapAndOutOfArena) {
     Tick();
     EXPECT_NEAR(ball->Body()->Position().y, 1.0f, 0.05f);
     ASSERT_EQ(log.Count(LogLevel::Warning), 1);
-    EXPECT_EQ(log.lines.back().text, "ARENA ball was outside the arena at (0.00, 30.00, 0.00): back to the centre");
+    EXPECT_EQ(log.lines.back().text,
+              "ARENA ball was outside the arena at (0.00, 30.00, 0.00): back to the centre");
 }
 
 TEST_F(BallAndPads, TouchMasksCountATeamsTouchOnce) {
@@ -77,14 +79,14 @@ TEST_F(BallAndPads, TouchMasksCountATeamsTouchOnce) {
         int expectedHits;
     };
     const std::vector<Case> steps = {
-        {{blue}, 1},          // touch begins
-        {{blue}, 0},          // stays
-        {{}, 0},              // lifted off
-        {{blue}, 1},          // begins again
-        {{blue, blue2}, 0},   // a mate's touch while the team already touches
-        {{}, 0},              //
-        {{blue, blue2}, 1},   // two mates in one step: one hit
-        {{orange, blue}, 1},  // Blue still touching, Orange begins
+        {{blue}, 1},         // touch begins
+        {{blue}, 0},         // stays
+        {{}, 0},             // lifted off
+        {{blue}, 1},         // begins again
+        {{blue, blue2}, 0},  // a mate's touch while the team already touches
+        {{}, 0},             //
+        {{blue, blue2}, 1},  // two mates in one step: one hit
+        {{orange, blue}, 1}, // Blue still touching, Orange begins
     };
     int hits = 0;
     std::vector<float> speeds;
@@ -96,7 +98,8 @@ TEST_F(BallAndPads, TouchMasksCountATeamsTouchOnce) {
     for (size_t i = 0; i < steps.size(); ++i) {
         ball->Step();
         hits = 0;
-        for (CarController* c : steps[i].touches) ball->OnCollisionStay(From(c, {0, 0.5f, 9}));
+        for (CarController* c : steps[i].touches)
+            ball->OnCollisionStay(From(c, {0, 0.5f, 9}));
         EXPECT_EQ(hits, steps[i].expectedHits) << "step " << i;
     }
     GameEvents::BallHit.Unsubscribe(sub);

@@ -4,13 +4,13 @@
 #include "Content/BallBuilder.h"
 #include "Content/CarBuilder.h"
 #include "Content/PadBuilder.h"
-#include "Runtime/BallController.h"
-#include "Runtime/BoostPad.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Physics/BoxCollider.h"
 #include "Engine/Physics/Physics.h"
 #include "Engine/Physics/Rigidbody.h"
+#include "Runtime/BallController.h"
+#include "Runtime/BoostPad.h"
 #include "Runtime/CarController.h"
 #include "Runtime/GamePhysics.h"
 #include "Runtime/GameTime.h"
@@ -79,8 +79,10 @@ protected:
         Sim::Tick++;
         for (CarController* c : SceneManager::FindObjectsOfType<CarController>())
             if (c->IsActiveAndEnabled()) c->Step(Sim::Dt);
-        for (BallController* b : SceneManager::FindObjectsOfType<BallController>()) b->Step();
-        for (BoostPad* p : SceneManager::FindObjectsOfType<BoostPad>()) p->Step();
+        for (BallController* b : SceneManager::FindObjectsOfType<BallController>())
+            b->Step();
+        for (BoostPad* p : SceneManager::FindObjectsOfType<BoostPad>())
+            p->Step();
         if (between) between();
         Physics::Simulate(Sim::Dt);
     }
