@@ -3,7 +3,8 @@
 
 #include <functional>
 
-/// Controls from a function of the step count: the input of scripted runs and tests.
+/// Controls from a function of the steps read since the script was set: the input of scripted runs
+/// and tests.
 class ScriptedCarInput : public ICarInputSource {
 public:
     using Script = std::function<CarControls(int step)>;
@@ -11,9 +12,12 @@ public:
     explicit ScriptedCarInput(Script s) : script(std::move(s)) {}
     /// Holds one record until changed.
     void Hold(const CarControls& c) {
-        script = [c](int) { return c; };
+        SetScript([c](int) { return c; });
     }
-    void SetScript(Script s) { script = std::move(s); }
+    void SetScript(Script s) {
+        script = std::move(s);
+        step = 0;
+    }
     CarControls Read() override { return script ? script(step++) : (step++, CarControls{}); }
     int Steps() const { return step; }
 

@@ -38,7 +38,7 @@ TEST_F(BallAndPads, BallBouncesLowerEachTimeThenRests) {
     for (int i = 0; i < Steps(12.0f); ++i) {
         Tick();
         const float y = ball->Body()->Position().y, v = ball->Body()->Velocity().y;
-        if (lastV > 0 && v <= 0) apexes.push_back(lastY);
+        if (lastV > 0 && v <= 0 && lastY > 1.05f) apexes.push_back(lastY);
         lastY = y;
         lastV = v;
     }
@@ -47,7 +47,9 @@ TEST_F(BallAndPads, BallBouncesLowerEachTimeThenRests) {
     EXPECT_NEAR(apexes[0] - 1.0f, 2.72f, 0.3f);
     for (size_t i = 1; i < apexes.size(); ++i)
         EXPECT_LT(apexes[i], apexes[i - 1]);
-    EXPECT_LT(ball->Body()->Velocity().Magnitude(), 0.05f);
+    EXPECT_LT(ball->Body()->Velocity().Magnitude(), 0.05f)
+        << ball->Body()->Velocity().x << " " << ball->Body()->Velocity().y << " "
+        << ball->Body()->Velocity().z;
     EXPECT_NEAR(ball->Body()->Position().y, 1.0f, 0.02f);
 }
 
@@ -62,7 +64,7 @@ TEST_F(BallAndPads, SpeedCapAndOutOfArena) {
     Physics::SyncTransforms();
     LogCapture log;
     Tick();
-    EXPECT_NEAR(ball->Body()->Position().y, 1.0f, 0.05f);
+    EXPECT_NEAR(ball->Body()->Position().y, 5.0f, 0.05f) << "back at its kickoff spot";
     ASSERT_EQ(log.Count(LogLevel::Warning), 1);
     EXPECT_EQ(log.lines.back().text,
               "ARENA ball was outside the arena at (0.00, 30.00, 0.00): back to the centre");

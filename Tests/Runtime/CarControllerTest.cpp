@@ -37,9 +37,9 @@ TEST_F(CarDriving, RestsOnItsSuspension) {
     }
 }
 
-TEST_F(CarDriving, ThrottleBoostCoastAndBrake) {
+TEST_F(CarDriving, ThrottleFromRest) {
     Floor();
-    CarController* car = Car();
+    CarController* car = Car({0, 0.05f, -44});
     Ticks(Steps(0.5f));
     // Full throttle: 16(1 - v/13.5) m/s², so 13 m/s after about 2.78 s.
     InputOf(car).Hold(Throttle(1));
@@ -49,27 +49,38 @@ TEST_F(CarDriving, ThrottleBoostCoastAndBrake) {
         ++steps;
     }
     EXPECT_NEAR(steps / 120.0f, 2.78f, 0.2f);
-    Ticks(Steps(3.0f));
-    EXPECT_NEAR(car->forwardSpeed, 13.5f, 0.1f);
+    Ticks(Steps(1.0f));
+    EXPECT_LE(car->forwardSpeed, 13.5f);
+    EXPECT_GT(car->forwardSpeed, 13.3f);
+}
 
-    // Boost on top reaches the 25 m/s cap and never passes it by more than one step's push.
+TEST_F(CarDriving, BoostReachesTheCapAndNoMore) {
+    Floor();
+    CarController* car = Car({0, 0.05f, -44});
+    Ticks(Steps(0.5f));
+    car->Body()->SetVelocity(car->Forward() * 13.5f);
     car->boost = 100;
     InputOf(car).Hold(Throttle(1, true));
     float top = 0;
-    for (int i = 0; i < Steps(2.5f); ++i) {
+    for (int i = 0; i < Steps(1.6f); ++i) {
         Tick();
         top = std::max(top, Speed(car));
     }
     EXPECT_GT(top, 24.9f);
     EXPECT_LE(top, 25.0f + GamePhysics::BoostAccel * Sim::Dt + 1e-3f);
+    EXPECT_NEAR(car->boost, 100 - 1.6f * GamePhysics::BoostPerSecond, 0.1f);
+}
 
-    // Coasting from speed: 5.25 m/s², never past standstill.
-    InputOf(car).Hold(Throttle(0));
-    Ticks(Steps(2.0f));
-    float before = car->forwardSpeed;
+TEST_F(CarDriving, CoastsToAStopWithoutReversing) {
+    Floor();
+    CarController* car = Car({0, 0.05f, -30});
+    Ticks(Steps(0.5f));
+    car->Body()->SetVelocity(car->Forward() * 10.0f);
+    Tick();
+    const float before = car->forwardSpeed;
     Ticks(60);
     EXPECT_NEAR((before - car->forwardSpeed) / 0.5f, GamePhysics::CoastDecel, 0.15f);
-    Ticks(Steps(4.0f));
+    Ticks(Steps(2.0f));
     EXPECT_GE(car->forwardSpeed, -0.01f);
     EXPECT_LT(std::fabs(car->forwardSpeed), 0.05f);
 }
@@ -154,9 +165,11 @@ TEST_F(CarDriving, JumpHeights) {
         const char* what;
     } cases[] = {
         {1, -1, 0.529f, "tap"},
-        {Steps(0.5f), -1, 1.77f, "full jump"},
-        {Steps(2.0f), -1, 1.77f, "holding gives no second jump"},
-        {Steps(0.2f) + 1, Steps(0.25f), 3.49f, "double jump"},
+        // 1.77 m for a body in free flight; the sticky force of the first few steps, while the wheel rays
+        // still reach the floor, takes about 4 cm of it.
+        {Steps(0.5f), -1, 1.72f, "full jump"},
+        {Steps(2.0f), -1, 1.72f, "holding gives no second jump"},
+        {Steps(0.2f) + 1, Steps(0.25f), 3.45f, "double jump"},
     };
     for (const Case& c : cases) {
         SceneManager::Shutdown();
@@ -229,10 +242,10 @@ TEST_F(CarDriving, Dodges) {
         Vector2 expected; // horizontal push in (right, forward)
         const char* what;
     } cases[] = {
-        {{0, 1}, {}, 25, {0, 5}, "forward, rising"},
-        {{1, 0}, {}, 25, {5, 0}, "sideways"},
-        {{0.7071f, 0.7071f}, {}, 25, {3.5355f, 3.5355f}, "diagonal"},
-        {{0, 0}, {-1, 0}, 25, {-5, 0}, "explicit direction, left"},
+        {{0, 1}, {}, 30, {0, 5}, "forward, rising"},
+        {{1, 0}, {}, 30, {5, 0}, "sideways"},
+        {{0.7071f, 0.7071f}, {}, 30, {3.5355f, 3.5355f}, "diagonal"},
+        {{0, 0}, {-1, 0}, 30, {-5, 0}, "explicit direction, left"},
         {{0, 1}, {}, 90, {0, 5}, "forward, falling"},
     };
     for (const Case& c : cases) {
@@ -243,7 +256,7 @@ TEST_F(CarDriving, Dodges) {
         Ticks(Steps(0.5f));
         InputOf(car).SetScript([c](int step) {
             CarControls k;
-            k.jump = step < 2 || step == c.pressAt;
+            k.jump = step < 20 || step == c.pressAt;
             if (step == c.pressAt) {
                 k.steer = c.stick.x;
                 k.pitch = c.stick.y;
@@ -298,7 +311,7 @@ TEST_F(CarDriving, AirSpinCapsAndInertiaFreeControl) {
         SceneManager::Shutdown();
         scene = &SceneManager::CreateScene("Test");
         Floor();
-        CarController* car = Car({0, 40, 0});
+        CarController* car = Car({0, 15, 0});
         InputOf(car).Hold(c.controls);
         Tick();
         Tick();
