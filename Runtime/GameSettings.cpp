@@ -4,6 +4,7 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Prefs/Prefs.h"
 #include "Engine/Render/QualitySettings.h"
+#include "Runtime/PerfMode.h"
 
 #include <nlohmann/json.hpp>
 
@@ -260,6 +261,7 @@ void GameSettings::Apply() {
             QualitySettings::SetLevel(mobile);
     }
     if (SetMasterVolume) SetMasterVolume(r.master);
+    PerfMode::Decide();
 }
 
 void GameSettings::ApplyLive() {

@@ -73,7 +73,7 @@ public:
     static Data Load();
     /// Stores D, writes the store to disk, applies it and raises Changed.
     static void Save();
-    /// Frame-rate target, quality level, master volume and lite mode from D.
+    /// Frame-rate target, quality level, master volume, then lite mode (PerfMode::Decide) from D.
     static void Apply();
     /// Apply and Changed without saving (live preview while a control moves).
     static void ApplyLive();

@@ -41,7 +41,7 @@ int QualitySettings::Switches() {
 }
 
 void QualitySettings::Reset() {
-    current = StartLevel;
-    switches = 0;
+    // The switch count keeps going: values saved before the reset must not look current after it.
+    SetLevel(StartLevel);
     globalTextureMipmapLimit = 0;
 }

@@ -21,12 +21,13 @@ public:
     /// Switches to the level (indices outside the table are ignored) and writes its values into the
     /// pipeline, also when it is the current level already.
     static void SetLevel(int index);
-    /// Counts level switches, so that values saved under one level are never put back under another.
+    /// Counts level switches (never goes back), so that values saved under one level are never put
+    /// back under another.
     static int Switches();
 
     /// Mip levels skipped at the top of every mipmapped texture: 0 full size, 1 half size.
     static inline int globalTextureMipmapLimit = 0;
 
-    /// The start-up level and limit (tests).
+    /// The start-up level, written into the pipeline, and the start-up mip limit (tests).
     static void Reset();
 };

@@ -1,38 +1,19 @@
 #include "Runtime/GameSettings.h"
 
-#include "Engine/Core/Application.h"
 #include "Engine/Prefs/Prefs.h"
-#include "Engine/Render/QualitySettings.h"
-#include "Tests/TestSupport.h"
+#include "Tests/Runtime/ServiceTest.h"
 
 #include <nlohmann/json.hpp>
 
 namespace {
 using Data = GameSettings::Data;
 
-class GameSettingsTest : public EngineTest {
+class GameSettingsTest : public ServiceTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        Fresh();
-    }
-    void TearDown() override {
-        Fresh();
-        EngineTest::TearDown();
-    }
-    static void Fresh() {
-        GameSettings::Unload();
-        QualitySettings::Reset();
-        RenderSettings::Reset();
-        Application::isMobilePlatform = false;
-        Application::targetFrameRate = -1;
-        GameSettings::SetMasterVolume = nullptr;
-    }
     static Data LoadStored(const std::string& text) {
         Prefs::SetString(GameSettings::Key, text);
         return GameSettings::Load();
     }
-    TempDataDir data;
 };
 
 /// A record with every field away from its default.
