@@ -1,10 +1,12 @@
 // Vorbund: command line, engine start-up and the game loop.
+#include "Engine/Core/Application.h"
 #include "Engine/Core/FrameLoop.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/StartupHooks.h"
 #include "Engine/Core/Time.h"
 #include "Runtime/GameEvents.h"
+#include "Runtime/GameFlow.h"
 #include "Runtime/GameStartup.h"
 #include "Runtime/GameTime.h"
 #include "Runtime/Net/Sim.h"
@@ -46,13 +48,18 @@ int main(int argc, char** argv) {
     for (const std::string& a : args)
         if (a == "-headless") headless = true;
 
+    Application::SetCommandLine(args);
+
     GameStartup::Register();
     StartupHooks::Run(StartupHooks::Stage::BeforeSceneLoad);
     GameTime::Apply();
+    // The first scene's creation hooks run here; its Start waits for the first frame, after the hooks.
+    if (SceneManager::CanLoad(GameFlow::LobbyScene)) SceneManager::LoadScene(GameFlow::LobbyScene);
     StartupHooks::Run(StartupHooks::Stage::AfterSceneLoad);
 
     if (!headless) Log::Info("FLOW no window yet: running the headless demo");
     const int status = RunHeadlessDemo();
+    Application::RaiseQuitting();
     SceneManager::Shutdown();
     return status;
 }

@@ -1,15 +1,25 @@
 #include "Runtime/GameStartup.h"
 
 #include "Engine/Core/StartupHooks.h"
+#include "Runtime/DeviceLog.h"
+#include "Runtime/GameFlow.h"
+#include "Runtime/GameSettings.h"
 #include "Runtime/GameTime.h"
+#include "Runtime/LaunchMode.h"
 #include "Runtime/Net/Sim.h"
+#include "Runtime/PerfMode.h"
 
 void GameStartup::Register() {
-    static bool registered = false;
-    if (registered) return;
-    registered = true;
     using Stage = StartupHooks::Stage;
-    // Before the first scene loads: static state back to its start.
-    StartupHooks::Add(Stage::BeforeSceneLoad, "Sim.ResetStatics", &Sim::ResetStatics);
+    // Before the first scene loads: the device log opens first, so that it hears everything after it;
+    // then lite mode's restore-at-quit, then static state back to its start.
+    StartupHooks::Add(Stage::BeforeSceneLoad, "DeviceLog.Boot", &DeviceLog::Boot);
+    StartupHooks::Add(Stage::BeforeSceneLoad, "PerfMode.Boot", &PerfMode::Boot);
+    StartupHooks::Add(Stage::BeforeSceneLoad, "GameFlow.ResetStatics", &GameFlow::ResetStatics);
     StartupHooks::Add(Stage::BeforeSceneLoad, "GameTime.ResetStatics", &GameTime::ResetStatics);
+    StartupHooks::Add(Stage::BeforeSceneLoad, "Sim.ResetStatics", &Sim::ResetStatics);
+    // After the first scene has loaded: the settings record (which also decides lite mode), then the
+    // launch options.
+    StartupHooks::Add(Stage::AfterSceneLoad, "GameSettings.Boot", &GameSettings::Boot);
+    StartupHooks::Add(Stage::AfterSceneLoad, "LaunchMode.Boot", &LaunchMode::Boot);
 }

@@ -4,6 +4,6 @@
 /// that order is written down; every static service with a reset or boot hook is named here.
 class GameStartup {
 public:
-    /// Safe to call more than once: later calls do nothing.
+    /// Safe to call more than once (tests do, after StartupHooks::Clear).
     static void Register();
 };

@@ -1,11 +1,16 @@
 #pragma once
+#include "Engine/Core/Application.h"
 #include "Engine/Core/FrameLoop.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/Time.h"
+#include "Engine/Prefs/Prefs.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,4 +57,32 @@ public:
 
 private:
     int handle;
+};
+
+/// A data folder of the test's own (settings store, device log), removed at the end, so that tests
+/// never see one another's files or the player's.
+class TempDataDir {
+public:
+    TempDataDir() {
+        const char* base = std::getenv("VORBUND_DATA_DIR");
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "test";
+        static int serial = 0;
+        path = (base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
+               fmt::format("{}-{}-{}", name, getpid(), ++serial);
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+        Application::SetPersistentDataPath(path);
+        Prefs::Reload();
+    }
+    ~TempDataDir() {
+        Application::SetPersistentDataPath({});
+        Prefs::Reload();
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    TempDataDir(const TempDataDir&) = delete;
+    TempDataDir& operator=(const TempDataDir&) = delete;
+
+    std::filesystem::path path;
 };

@@ -121,4 +121,5 @@ void FrameLoop::Frame(double realDt) {
 
     RunHooks(Stage::Render, Time::unscaledDeltaTime);
     SceneManager::FlushDestroyed();
+    SceneManager::ProcessLoads();
 }

@@ -4,7 +4,8 @@
 
 /// One engine frame: input, the fixed steps that scaled time allows (each: every FixedUpdate, then the
 /// physics step hook, which also delivers contacts and triggers), Update, LateUpdate in order-key order,
-/// render hooks, then deferred deletion. The game drives it from the real clock, tests from a test clock.
+/// render hooks, deferred deletion, then one step of the queued scene loads. The game drives it from the real
+/// clock, tests from a test clock.
 class FrameLoop {
 public:
     enum class Stage {

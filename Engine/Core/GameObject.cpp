@@ -38,6 +38,7 @@ GameObject* GameObject::Create(std::string n, Scene& s) {
     auto go = std::unique_ptr<GameObject>(new GameObject(std::move(n), s));
     GameObject* raw = go.get();
     s.objects.push_back(std::move(go));
+    SceneManager::NoteCreated(*raw);
     return raw;
 }
 
@@ -105,7 +106,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
     c->owner = this;
     Component* raw = c.get();
     components.push_back(std::move(c));
-    if (ActiveInHierarchy()) {
+    if (!creationHeld && ActiveInHierarchy()) {
         raw->awoken = true;
         raw->Awake();
         if (raw->enabled && !raw->IsDestroying() && !raw->live) {
@@ -116,6 +117,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
 }
 
 void GameObject::RefreshLiveness() {
+    if (creationHeld) return;
     const bool active = ActiveInHierarchy() && !IsDestroying();
     // Index loop: a hook may add components to this object.
     for (size_t i = 0; i < components.size(); ++i) {

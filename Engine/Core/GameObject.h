@@ -89,4 +89,6 @@ private:
     Scene* scene;
     std::vector<std::unique_ptr<Component>> components;
     bool activeSelf = true;
+    /// Made by a scene builder: creation hooks wait for the scene's activation pass.
+    bool creationHeld = false;
 };

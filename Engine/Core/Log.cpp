@@ -15,6 +15,7 @@ std::shared_ptr<const std::vector<HookEntry>> hooks = std::make_shared<std::vect
 int nextHandle = 1;
 bool console = true;
 std::mutex consoleMutex;
+thread_local bool realtimeThread = false;
 } // namespace
 
 const char* Log::LevelName(LogLevel level) {
@@ -92,4 +93,12 @@ void Log::RemoveHook(int handle) {
 void Log::SetConsole(bool on) {
     std::lock_guard lock(hookMutex);
     console = on;
+}
+
+void Log::SetRealtimeThread(bool on) {
+    realtimeThread = on;
+}
+
+bool Log::OnRealtimeThread() {
+    return realtimeThread;
 }

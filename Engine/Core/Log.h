@@ -35,6 +35,10 @@ public:
     static void RemoveHook(int handle);
     /// Echo lines to stdout/stderr (on by default; tests may quieten it).
     static void SetConsole(bool on);
+    /// Marks the calling thread as one that must never wait (the audio callback): hooks that write
+    /// files or take locks skip messages from it.
+    static void SetRealtimeThread(bool on);
+    static bool OnRealtimeThread();
 
     static const char* LevelName(LogLevel level);
 };

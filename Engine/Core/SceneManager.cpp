@@ -1,8 +1,10 @@
 #include "Engine/Core/SceneManager.h"
 
+#include "Engine/Core/Handle.h"
 #include "Engine/Core/Log.h"
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -10,6 +12,10 @@ namespace {
 std::vector<std::unique_ptr<Scene>> scenes;
 std::unique_ptr<Scene> persistent;
 Scene* active = nullptr;
+/// The scene whose builder is running, and the objects it made so far.
+Scene* building = nullptr;
+std::vector<GameObject*> built;
+std::deque<std::shared_ptr<AsyncOperation>> queue;
 std::map<std::string, SceneManager::Builder>& Builders() {
     static std::map<std::string, SceneManager::Builder> builders;
     return builders;
@@ -32,8 +38,7 @@ Scene& SceneManager::CreateScene(const std::string& name) {
 }
 
 Scene* SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) {
-    auto it = Builders().find(name);
-    if (it == Builders().end()) {
+    if (!CanLoad(name)) {
         Log::Warningf("Scene '{}' cannot be loaded: no builder has that name", name);
         return nullptr;
     }
@@ -41,13 +46,83 @@ Scene* SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) {
         for (auto& s : scenes)
             if (s->loaded) UnloadScene(*s);
     }
+    return Build(name, mode);
+}
+
+void SceneManager::NoteCreated(GameObject& go) {
+    if (!building || &go.GetScene() != building) return;
+    go.creationHeld = true;
+    built.push_back(&go);
+}
+
+Scene* SceneManager::Build(const std::string& name, LoadSceneMode mode) {
     Scene* previous = active;
     Scene& scene = CreateScene(name);
     active = &scene; // objects the builder creates land in the new scene
-    it->second(scene);
+    Scene* outer = building;
+    std::vector<GameObject*> outerBuilt = std::move(built);
+    building = &scene;
+    built.clear();
+    const Builder builder = Builders()[name]; // a copy: the builder may register builders
+    builder(scene);
+    building = outer;
+    std::vector<GameObject*> made = std::move(built);
+    built = std::move(outerBuilt);
     // An additive load leaves the active scene as it was.
     if (mode == LoadSceneMode::Additive && previous && previous->loaded) active = previous;
+    // Activation: creation hooks in creation order. Held flags go first, so that a hook switching a
+    // later object on creates it at once, and one switching it off spares it its creation.
+    for (GameObject* go : made)
+        go->creationHeld = false;
+    std::vector<Handle<GameObject>> order(made.begin(), made.end());
+    for (const Handle<GameObject>& h : order)
+        if (GameObject* go = h.Get(); go && !go->IsDestroying()) go->RefreshLiveness();
     return &scene;
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& name, LoadSceneMode mode) {
+    auto op = std::make_shared<AsyncOperation>();
+    op->sceneName = name;
+    op->mode = mode;
+    if (!CanLoad(name)) {
+        Log::Warningf("Scene '{}' cannot be loaded: no builder has that name", name);
+        op->failed = op->done = true;
+        op->progress = 1.0f;
+        return op;
+    }
+    queue.push_back(op);
+    return op;
+}
+
+int SceneManager::PendingLoads() {
+    return static_cast<int>(queue.size());
+}
+
+void SceneManager::ProcessLoads() {
+    if (queue.empty()) return;
+    std::shared_ptr<AsyncOperation> op = queue.front();
+    // Builders are code: loading has nothing to prepare, so the load is ready at its first turn.
+    op->progress = 0.9f;
+    if (!op->allowSceneActivation) return;
+    queue.pop_front();
+    const LoadSceneMode mode = op->mode;
+    if (!CanLoad(op->sceneName)) {
+        Log::Warningf("Scene '{}' cannot be loaded: its builder is gone", op->sceneName);
+        op->failed = true;
+    } else {
+        if (mode == LoadSceneMode::Single) {
+            for (auto& s : scenes)
+                if (s->loaded) UnloadScene(*s);
+            FlushDestroyed(); // the old scene says goodbye before the new one wakes
+        }
+        Build(op->sceneName, mode);
+    }
+    op->progress = 1.0f;
+    op->done = true;
+    auto callbacks = std::move(op->completed);
+    op->completed.clear();
+    for (auto& fn : callbacks)
+        fn();
 }
 
 void SceneManager::UnloadScene(Scene& scene) {
@@ -186,4 +261,6 @@ void SceneManager::Shutdown() {
     scenes.clear();
     persistent.reset();
     active = nullptr;
+    queue.clear();
+    Builders().clear();
 }

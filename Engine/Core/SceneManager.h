@@ -1,14 +1,17 @@
 #pragma once
+#include "Engine/Core/AsyncOperation.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Scene.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-enum class LoadSceneMode { Single, Additive };
-
 /// The loaded scenes, the persistent scene, scene builders by name, and deferred deletion.
+/// A load builds the scene's objects first and only then runs their creation hooks (Awake, OnEnable)
+/// in creation order; an object switched off by an earlier creation hook gets none until it is
+/// switched on. A Single load destroys every object of every loaded scene except the persistent ones.
 class SceneManager {
 public:
     using Builder = std::function<void(Scene&)>;
@@ -19,6 +22,16 @@ public:
     /// Builds the named scene now. Single unloads every other scene except the persistent one.
     /// Returns nullptr (with a warning) when no builder has that name.
     static Scene* LoadScene(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);
+    /// Queues a load that the frame loop runs at the end of a frame (AsyncOperation: first in, first
+    /// out, one at a time). A Single load's old objects get OnDisable and OnDestroy before the new
+    /// scene is built. An unknown name gives a failed operation that is done at once, with a warning.
+    static std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name,
+                                                          LoadSceneMode mode = LoadSceneMode::Single);
+    /// Advances the queued loads by one step: the first one becomes ready and, when its activation is
+    /// allowed, is built and completed. Called by the frame loop after deferred deletion.
+    static void ProcessLoads();
+    /// Loads requested and not yet done.
+    static int PendingLoads();
     static Scene& CreateScene(const std::string& name);
     /// Objects of the scene are destroyed at the end of the frame.
     static void UnloadScene(Scene& scene);
@@ -56,10 +69,14 @@ public:
 
     /// Deletes what was destroyed during the frame; runs OnDisable and OnDestroy first.
     static void FlushDestroyed();
-    /// Deletes every scene and object at once and forgets the builders (process end, tests).
+    /// Deletes every scene and object at once, drops queued loads and forgets the builders (process
+    /// end, tests).
     static void Shutdown();
 
 private:
     friend class GameObject;
     static void MarkDestroyed(GameObject& go);
+    /// Objects made while a scene is being built wait for its activation pass.
+    static void NoteCreated(GameObject& go);
+    static Scene* Build(const std::string& name, LoadSceneMode mode);
 };

@@ -14,6 +14,11 @@ std::vector<Entry> entries;
 } // namespace
 
 void StartupHooks::Add(Stage stage, std::string name, std::function<void()> hook) {
+    for (Entry& e : entries)
+        if (e.stage == stage && e.name == name) {
+            e.hook = std::move(hook);
+            return;
+        }
     entries.push_back({stage, std::move(name), std::move(hook)});
 }
 

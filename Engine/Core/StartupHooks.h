@@ -14,6 +14,7 @@ public:
         AfterSceneLoad,
     };
 
+    /// Adding a name that is there already replaces its hook in place, so registering twice is safe.
     static void Add(Stage stage, std::string name, std::function<void()> hook);
     /// Runs every hook of the stage in order; a hook that throws is logged and the rest still run.
     static void Run(Stage stage);

@@ -1,0 +1,5 @@
+#include "Runtime/Cosmetics.h"
+
+std::string Cosmetics::BotCarFor(const std::string& playerCar) {
+    return playerCar == "brisko" ? "madar" : "brisko";
+}
