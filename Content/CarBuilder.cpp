@@ -28,3 +28,13 @@ CarController* CarBuilder::Build(Scene& scene, const std::string& name, const st
         controller->wheels[i] = wheels[i];
     return controller;
 }
+
+CarController* CarBuilder::Clone(CarController& source, const std::string& name) {
+    Transform& t = source.transform();
+    CarController* copy =
+        Build(source.gameObject().GetScene(), name, source.team, t.Position(), t.Rotation());
+    copy->transform().SetParent(t.Parent());
+    copy->useBot = source.useBot;
+    copy->boost = source.boost;
+    return copy;
+}

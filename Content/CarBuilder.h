@@ -14,4 +14,6 @@ class CarBuilder {
 public:
     static CarController* Build(Scene& scene, const std::string& name, const std::string& team,
                                 Vector3 position, Quaternion rotation);
+    /// A copy of a car under the same parent with a new name: same team, pose and settings.
+    static CarController* Clone(CarController& source, const std::string& name);
 };

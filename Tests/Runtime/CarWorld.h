@@ -14,6 +14,8 @@
 #include "Runtime/CarController.h"
 #include "Runtime/GamePhysics.h"
 #include "Runtime/GameTime.h"
+#include "Runtime/GoalBlast.h"
+#include "Runtime/MatchManager.h"
 #include "Runtime/Net/Sim.h"
 #include "Runtime/ScriptedCarInput.h"
 #include "Tests/TestSupport.h"
@@ -81,6 +83,10 @@ protected:
             if (c->IsActiveAndEnabled()) c->Step(Sim::Dt);
         for (BallController* b : SceneManager::FindObjectsOfType<BallController>())
             b->Step();
+        for (MatchManager* m : SceneManager::FindObjectsOfType<MatchManager>())
+            m->Step(Sim::Dt);
+        for (GoalBlast* g : SceneManager::FindObjectsOfType<GoalBlast>())
+            g->Step(Sim::Dt);
         for (BoostPad* p : SceneManager::FindObjectsOfType<BoostPad>())
             p->Step();
         if (between) between();

@@ -1,0 +1,169 @@
+#pragma once
+#include "Engine/Core/Component.h"
+#include "Engine/Core/Event.h"
+#include "Engine/Core/Handle.h"
+#include "Engine/Core/Quaternion.h"
+#include "Engine/Core/Vector3.h"
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+class BallController;
+class Scene;
+class CarController;
+
+/// The arena's rules: sets the physics globals, builds the teams, and runs the match as a phase
+/// machine stepped once per simulation step (countdown, clock, goal pause, overtime, end), plus free
+/// play and the online room view. Every moment is announced as a banner line, a log line and an event.
+class MatchManager : public Component {
+public:
+    enum class Phase { FreePlay = 0, Countdown = 1, Playing = 2, GoalScored = 3, Ended = 4 };
+
+    struct State {
+        Phase phase = Phase::FreePlay;
+        float timeLeft = 0.0f;
+        float overtimeTime = 0.0f;
+        float phaseTimer = 0.0f;
+        bool overtime = false;
+        bool freePlay = false;
+        bool waitingForFloor = false;
+        int blue = 0;
+        int orange = 0;
+        int kickoffIndex = -1;
+        int lastCount = 0;
+        int lastSecond = 0;
+        std::string winner;
+    };
+
+    /// The end phase's length while online (s).
+    static constexpr float OnlineRestartSeconds = 15.0f;
+
+    // Seams the later parts of the game fill in; each does nothing while unset.
+    /// Copies a car's object under the same parent with a new name (the content that made the car knows
+    /// how).
+    static inline std::function<CarController*(CarController& source, const std::string& name)> CloneCar;
+    /// Applies a car look by id (car, id) and a ball look by id.
+    static inline std::function<void(CarController&, const std::string&)> ApplyCarLook;
+    static inline std::function<void(BallController&, const std::string&)> ApplyBallLook;
+    /// Called at start to make sure the overlays and screens of a match exist.
+    static inline std::vector<std::function<void()>> EnsureAtStart;
+    /// The lobby is loading this arena as its backdrop: strip the scene and run nothing.
+    static inline std::function<bool()> BackdropLoading;
+    static inline std::function<void(Scene&)> StripBackdrop;
+    /// Online session: whether one runs, the team of this device's car, the room request after an end.
+    static inline std::function<bool()> OnlineActive;
+    static inline std::function<std::string()> OnlineLocalTeam;
+    static inline std::function<void()> RequestRoom;
+    /// The test lab is running.
+    static inline std::function<bool()> LabRunning;
+    /// Makes the cloned mates bots with the new logic.
+    static inline std::function<void(CarController&)> UseNewBot;
+    /// Whether a key ('r', 'h') was pressed this frame; unset where there is no keyboard.
+    static inline std::function<bool(char)> KeyPressed;
+
+    // Queries
+    int TeamSize() const;
+    bool Solo() const { return solo; }
+    bool InFreePlay() const { return freePlay; }
+    bool HasPlayer() const;
+    std::string LocalTeam() const;
+    std::string ClockText() const;
+    static std::string Clock(int seconds);
+    static bool Online();
+    /// An online guest: goals and the end come from the host.
+    static bool Unconfirmed();
+    /// The car id for match car index, given the player's car.
+    static std::string LoadoutCar(int index, const std::string& player);
+    /// Looks along the horizontal part of dir with world up; identity when that part is nearly zero.
+    static Quaternion Face(Vector3 dir);
+    Phase CurrentPhase() const { return phase; }
+    int BlueScore() const { return blueScore; }
+    int OrangeScore() const { return orangeScore; }
+    float TimeLeft() const { return timeLeft; }
+    bool Overtime() const { return overtime; }
+    const std::string& Winner() const { return winner; }
+    const std::string& Banner() const { return banner; }
+    int KickoffIndex() const { return kickoffIndex; }
+    /// The debug overlay's text: the score line, one line per car, the ball line.
+    std::vector<std::string> OverlayLines() const;
+    /// Existing cars in match order.
+    std::vector<CarController*> Cars() const;
+
+    // Commands
+    void NewMatch();
+    void Restart();
+    void KickoffAt(int spot);
+    void Kickoff() { KickoffAt(0); }
+    void StartFreePlayMode();
+    void FreePlay();
+    void SetSolo(bool on);
+    void ShowRoom();
+    void TellOvertime();
+    void TellEnd();
+    /// A goal into the goal of scoredOnTeam; counts only in free play and while playing.
+    void Goal(const std::string& scoredOnTeam);
+    void ApplyLoadout();
+    void SetFrozen(bool on);
+    void Step(float dt);
+    State Save() const;
+    void Load(const State& s);
+    void MakeTeams(int size);
+
+    /// Raised with every announcement line (outside replays).
+    Event<const std::string&> Announce;
+
+    void Awake() override;
+    void Start() override;
+    void FixedUpdate() override;
+    void Update() override;
+
+    // Scene values
+    Handle<BallController> ball;
+    /// 0 the player's Blue car, 1 the Orange car, 2 "Car_Blue2", 3 "Car_Orange2"
+    std::vector<Handle<CarController>> cars;
+    /// kickoff poses of cars 0 and 1 at spot 0
+    std::array<Vector3, 2> kickoffPos{};
+    std::array<Quaternion, 2> kickoffRot{};
+    // Rules
+    /// match length (s)
+    float matchSeconds = 180.0f;
+    float countdownSeconds = 3.0f;
+    float goalPauseSeconds = 3.0f;
+    /// wait after the end before an offline match without a human restarts (s)
+    float restartSeconds = 8.0f;
+    /// one angle (degrees) per kickoff spot
+    std::vector<float> kickoffAngles = {0.0f, 35.0f, -35.0f};
+    bool showHud = false;
+
+private:
+    void Say(const std::string& line);
+    void StartKickoff();
+    void PlaceForKickoff(float angle);
+    void AfterGoal();
+    void StartOvertime();
+    void End();
+    void StepCountdown(float dt);
+    void StepPlaying(float dt);
+    /// Spot index inside the angle table (0 when the table is empty).
+    int SpotIndex(int spot) const;
+    float SpotAngle(int spot) const;
+
+    Phase phase = Phase::FreePlay;
+    int blueScore = 0;
+    int orangeScore = 0;
+    float timeLeft = 0.0f;
+    bool overtime = false;
+    float overtimeTime = 0.0f;
+    std::string winner;
+    int kickoffIndex = -1;
+    bool freePlay = false;
+    float phaseTimer = 0.0f;
+    int lastCount = 0;
+    int lastSecond = 0;
+    bool waitingForFloor = false;
+    std::string banner;
+    bool solo = false;
+    bool stripped = false;
+};
