@@ -38,6 +38,10 @@ const std::vector<PointerEvent>& Input::PointerEvents() {
     return published;
 }
 
+size_t Input::EnabledActionCount() {
+    return actions.size();
+}
+
 void Input::Install(std::function<void()> pump) {
     if (hookHandle) FrameLoop::RemoveHook(hookHandle);
     hookHandle = FrameLoop::AddHook(FrameLoop::Stage::Input, [pump = std::move(pump)](float) {

@@ -19,6 +19,8 @@ public:
     static void QueuePointerEvent(const PointerEvent& e);
     /// The pointer events that the last Update published, in the order they happened.
     static const std::vector<PointerEvent>& PointerEvents();
+    /// Enabled actions right now.
+    static size_t EnabledActionCount();
 
     /// Adds the frame loop's input-stage hook: pump (the platform adapter, when given), then Update.
     static void Install(std::function<void()> pump = {});

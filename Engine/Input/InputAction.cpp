@@ -8,7 +8,9 @@ std::optional<InputControl> Resolve(std::string_view path, const std::string& ac
 }
 } // namespace
 
-InputAction::InputAction(std::string name_, std::string_view firstBinding) : name(std::move(name_)) {
+InputAction::InputAction(std::string name_) : name(std::move(name_)) {}
+
+InputAction::InputAction(std::string name_, std::string_view firstBinding) : InputAction(std::move(name_)) {
     AddBinding(firstBinding);
 }
 

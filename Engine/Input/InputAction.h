@@ -28,6 +28,7 @@ class InputAction {
 public:
     static constexpr float PressPoint = 0.5f;
 
+    explicit InputAction(std::string name);
     InputAction(std::string name, std::string_view firstBinding);
     ~InputAction();
     InputAction(const InputAction&) = delete;
