@@ -34,8 +34,6 @@ struct PlayerCarInput::Actions {
     InputAction* All[9] = {&move, &throttle, &brake, &jump, &boost, &handbrake, &rollL, &rollR, &ballCam};
 };
 
-PlayerCarInput::Settings PlayerCarInput::settings;
-
 PlayerCarInput::PlayerCarInput() = default;
 PlayerCarInput::~PlayerCarInput() = default;
 
@@ -59,7 +57,8 @@ std::optional<PlayerCarInput::CarFacts> PlayerCarInput::ReadCar() const {
 }
 
 CarControls PlayerCarInput::Read() {
-    const Settings& s = settings;
+    // Read afresh every step: the settings menu may have changed them.
+    const GameSettings::Data& s = GameSettings::D();
     // Never enabled yet: a set that was never switched on reads nothing.
     static const Actions idle;
     const Actions& in = actions ? *actions : idle;
@@ -79,7 +78,7 @@ CarControls PlayerCarInput::Read() {
     } else {
         if (!pitchArmed && std::fabs(stick.y - takeoffY) > 0.25f) pitchArmed = true;
         shaper.Reset();
-        const Vector2 air = StickShaper::Air(stick, s.shaping);
+        const Vector2 air = StickShaper::Air(stick, s);
         steer = air.x;
         pitch = pitchArmed ? air.y : 0.0f;
     }
@@ -105,7 +104,7 @@ Vector3 OnPlane(Vector3 v, Vector3 n) {
 }
 } // namespace
 
-float PlayerCarInput::Steer(Vector2 stick, const Settings& s, const CarFacts& car, bool handbrake) {
+float PlayerCarInput::Steer(Vector2 stick, const GameSettings::Data& s, const CarFacts& car, bool handbrake) {
     const Vector3 n = car.surfaceNormal;
     const Vector3 vp = OnPlane(car.velocity, n);
     float slip = 0.0f;
@@ -115,5 +114,5 @@ float PlayerCarInput::Steer(Vector2 stick, const Settings& s, const CarFacts& ca
         if (fp.SqrMagnitude() * vp.SqrMagnitude() >= 1e-15f) slip = Vector3::SignedAngle(fp, vp, n);
     }
     const float fwdSpeed = Vector3::Dot(car.velocity, car.forward);
-    return shaper.Ground(stick, fwdSpeed, slip, handbrake, Time::fixedDeltaTime, s.shaping);
+    return shaper.Ground(stick, fwdSpeed, slip, handbrake, Time::fixedDeltaTime, s);
 }

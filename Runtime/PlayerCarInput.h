@@ -2,6 +2,7 @@
 #include "Engine/Core/Component.h"
 #include "Engine/Core/Vector3.h"
 #include "Runtime/CarInput.h"
+#include "Runtime/GameSettings.h"
 #include "Runtime/StickShaper.h"
 
 #include <functional>
@@ -31,17 +32,6 @@ public:
     /// drives as if on flat ground at rest).
     using CarFactsSource = std::function<std::optional<CarFacts>()>;
 
-    /// The shaping settings, as the settings record holds them.
-    struct Settings {
-        /// radial stick dead zone, share of full travel
-        float deadzone = 0.08f;
-        bool autoGas = false;
-        bool invertPitch = false;
-        StickShaper::Settings shaping;
-    };
-    /// Read on every call. Defaults until the settings record feeds them.
-    static Settings settings;
-
     PlayerCarInput();
     ~PlayerCarInput() override;
 
@@ -58,7 +48,7 @@ private:
     struct Actions;
 
     std::optional<CarFacts> ReadCar() const;
-    float Steer(Vector2 stick, const Settings& s, const CarFacts& car, bool handbrake);
+    float Steer(Vector2 stick, const GameSettings::Data& s, const CarFacts& car, bool handbrake);
 
     /// the nine actions of the current enable; replaced (and the old set freed) on every enable
     std::unique_ptr<Actions> actions;

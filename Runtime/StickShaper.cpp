@@ -52,7 +52,7 @@ void StickShaper::Reset() {
 }
 
 float StickShaper::Ground(Vector2 m, float fwdSpeed, float slipDeg, bool handbrake, float dt,
-                          const Settings& s) {
+                          const GameSettings::Data& s) {
     const float curve = SpeedCurve(s.responseCurve, fwdSpeed, s.speedSteering);
     const float steer = Mathf::Clamp(s.steerSensitivity * Curve(m.x, curve), -1.0f, 1.0f);
     const float out =
@@ -60,7 +60,7 @@ float StickShaper::Ground(Vector2 m, float fwdSpeed, float slipDeg, bool handbra
     return Mathf::Clamp(out, -1.0f, 1.0f);
 }
 
-Vector2 StickShaper::Air(Vector2 m, const Settings& s) {
+Vector2 StickShaper::Air(Vector2 m, const GameSettings::Data& s) {
     const float c = s.responseCurve / 2.0f;
     const float yaw = Mathf::Clamp(s.steerSensitivity * Curve(m.x, c), -1.0f, 1.0f);
     return {yaw, Curve(m.y, c)};

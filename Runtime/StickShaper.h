@@ -1,25 +1,12 @@
 #pragma once
 #include "Engine/Core/Vector2.h"
+#include "Runtime/GameSettings.h"
 
 /// Turns the player's stick into steering: radial dead zone, response curve (more so at speed), an
 /// adaptive low-pass filter against thumb tremor, and optional counter-steer help in slides. One per
 /// player input; the filter state is its only state.
 class StickShaper {
 public:
-    /// The player's shaping settings, as the settings record holds them.
-    struct Settings {
-        /// stick steering gain
-        float steerSensitivity = 1.0f;
-        /// cubic share of the stick response, 0..1
-        float responseCurve = 0.45f;
-        /// steering filter smoothing, 0..1; 0.001 or less switches the filter off
-        float steerSmoothing = 0.5f;
-        /// extra response curve at speed, 0..1
-        float speedSteering = 0.5f;
-        /// counter-steer help, 0 = off
-        float counterSteer = 0.0f;
-    };
-
     /// Radial dead zone dz (share of full travel); a stick longer than 1 counts as length 1.
     static Vector2 DeadZone(Vector2 raw, float dz);
     /// Response curve: a linear share (1 - c) and a cubic share c, odd in x.
@@ -37,10 +24,12 @@ public:
     float Smooth(float x, float dt, float smoothing);
     /// Forgets the filter state.
     void Reset();
-    /// Ground steer, -1..1, from the dead-zoned stick m (only m.x is used).
-    float Ground(Vector2 m, float fwdSpeed, float slipDeg, bool handbrake, float dt, const Settings& s);
+    /// Ground steer, -1..1, from the dead-zoned stick m (only m.x is used), shaped by the player's
+    /// settings s (sensitivity, curve, smoothing, speed steering, counter-steer).
+    float Ground(Vector2 m, float fwdSpeed, float slipDeg, bool handbrake, float dt,
+                 const GameSettings::Data& s);
     /// Air yaw (x, scaled by the sensitivity and clamped) and air pitch (y) with half the curve.
-    static Vector2 Air(Vector2 m, const Settings& s);
+    static Vector2 Air(Vector2 m, const GameSettings::Data& s);
 
 private:
     /// last filtered steer

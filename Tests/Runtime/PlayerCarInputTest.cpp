@@ -2,7 +2,7 @@
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Mathf.h"
 #include "Engine/Input/Input.h"
-#include "Tests/TestSupport.h"
+#include "Tests/Runtime/ServiceTest.h"
 
 #include <cmath>
 #include <functional>
@@ -19,17 +19,12 @@ Gamepad& FirstPad(InputDevices& d) {
     return d.gamepads[0];
 }
 
-class PlayerCarInputTest : public EngineTest {
+class PlayerCarInputTest : public ServiceTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        PlayerCarInput::settings = {};
+        ServiceTest::SetUp();
         SceneManager::CreateScene("Arena");
         Spawn();
-    }
-    void TearDown() override {
-        PlayerCarInput::settings = {};
-        EngineTest::TearDown();
     }
 
     /// A fresh car with a fresh input; the facts the test sets are what the car reports.
@@ -42,11 +37,11 @@ protected:
         facts = Facts{};
         Input::Devices().Clear();
     }
-    PlayerCarInput::Settings& S() { return PlayerCarInput::settings; }
+    GameSettings::Data& S() { return GameSettings::D(); }
     InputDevices& Dev() { return Input::Devices(); }
     Gamepad& Pad() { return FirstPad(Dev()); }
     /// The grounded curve of a full-range stick value at standstill, unfiltered.
-    static float GroundCurve(float x) { return StickShaper::Curve(x, StickShaper::Settings{}.responseCurve); }
+    static float GroundCurve(float x) { return StickShaper::Curve(x, GameSettings::Data{}.responseCurve); }
 
     GameObject* car = nullptr;
     PlayerCarInput* input = nullptr;
@@ -153,7 +148,7 @@ TEST_F(PlayerCarInputTest, PedalsAgainstStick) {
 
 TEST_F(PlayerCarInputTest, AirPitchArmsOnlyOnceTheStickHasMoved) {
     S().deadzone = 0.0f;
-    const float c = StickShaper::Settings{}.responseCurve / 2.0f;
+    const float c = GameSettings::Data{}.responseCurve / 2.0f;
     auto readAt = [&](float y, bool ground) {
         facts->onSurface = ground;
         Pad().leftStick = {0, y};
@@ -226,7 +221,7 @@ TEST_F(PlayerCarInputTest, SlipAngleFeedsCounterSteer) {
     };
     for (const Row& r : rows) {
         Spawn();
-        S().shaping.counterSteer = 1.0f;
+        S().counterSteer = 1.0f;
         facts->velocity = r.velocity;
         if (r.handbrake) Dev().keyboard.Set(Key::LeftCtrl, true);
         EXPECT_NEAR(input->Read().steer, r.want, 1e-4f) << r.what;
@@ -282,4 +277,20 @@ TEST_F(PlayerCarInputTest, DisabledOrNeverEnabledReadsNothing) {
     parked->SetActive(false);
     auto* never = parked->AddComponent<PlayerCarInput>();
     EXPECT_EQ(never->Read(), CarControls{});
+}
+
+// A hand-edited settings file cannot turn the steering around: stored values arrive range-checked.
+TEST_F(PlayerCarInputTest, StoredOutOfRangeSettingsNeverReverseTheSteer) {
+    Log::SetConsole(false);
+    Prefs::SetString(GameSettings::Key,
+                     R"({"version":4,"responseCurve":3,"deadzone":-2,"steerSmoothing":1e39})");
+    GameSettings::Unload();
+    Pad().leftStick = {0.1f, 0};
+    const float small = input->Read().steer;
+    Pad().leftStick = {0.6f, 0};
+    const float more = input->Read().steer;
+    Log::SetConsole(true);
+    EXPECT_GT(small, 0.0f);
+    EXPECT_GT(more, small);
+    EXPECT_TRUE(std::isfinite(more));
 }

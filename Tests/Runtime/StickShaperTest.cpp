@@ -6,7 +6,7 @@
 #include <random>
 
 namespace {
-using Settings = StickShaper::Settings;
+using Settings = GameSettings::Data;
 constexpr float Step = 1.0f / 120.0f;
 
 /// Default curve share, as a fresh settings record holds it.
