@@ -5,6 +5,7 @@
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/StartupHooks.h"
 #include "Engine/Core/Time.h"
+#include "Engine/Input/Input.h"
 #include "Runtime/GameEvents.h"
 #include "Runtime/GameFlow.h"
 #include "Runtime/GameStartup.h"
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
 
     Application::SetCommandLine(args);
 
+    // Headless for now: devices stay at rest, actions still get their per-frame update.
+    Input::Install();
     GameStartup::Register();
     StartupHooks::Run(StartupHooks::Stage::BeforeSceneLoad);
     GameTime::Apply();

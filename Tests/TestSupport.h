@@ -4,6 +4,7 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/Time.h"
+#include "Engine/Input/Input.h"
 #include "Engine/Prefs/Prefs.h"
 
 #include <gtest/gtest.h>
@@ -21,11 +22,13 @@ protected:
         SceneManager::Shutdown();
         FrameLoop::Reset();
         Time::Reset();
+        Input::Reset();
     }
     void TearDown() override {
         SceneManager::Shutdown();
         FrameLoop::Reset();
         Time::Reset();
+        Input::Reset();
     }
     /// Runs n frames of the given real length on the test clock.
     static void Frames(int n, double realDt = 1.0 / 60.0) {
