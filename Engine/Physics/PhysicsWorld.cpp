@@ -18,7 +18,7 @@ namespace PhysicsInternal {
 
 namespace {
 /// Points closer than this (m) make a contact; triggers need a real overlap.
-constexpr float ContactDistance = 0.01f;
+constexpr float ContactDistance = 0.02f;
 
 Settings settings;
 
@@ -725,7 +725,9 @@ void World::CollectPairs() {
             if (!s0 || !s1 || s0 == s1) continue;
             const bool trigger = s0->collider->IsTrigger() || s1->collider->IsTrigger();
             const float d = pt.getDistance();
-            if (trigger ? !(d < 0.0f) : !(d <= ContactDistance)) continue;
+            // A point the solver pushed on is a contact even when the detection saw a small gap.
+            const bool touching = d <= ContactDistance || pt.getAppliedImpulse() > 0.0f;
+            if (trigger ? !(d < 0.0f) : !touching) continue;
             // Side a is the lower owner id; the manifold's normal points from body 1 into body 0.
             const bool swap = std::make_pair(OwnerId(*s1), s1->id) < std::make_pair(OwnerId(*s0), s0->id);
             ColliderSlot* a = swap ? s1 : s0;

@@ -10,16 +10,20 @@
 #include <cmath>
 
 namespace {
-bool Active(const CarController* c) { return c && c->gameObject().ActiveInHierarchy(); }
+bool Active(const CarController* c) {
+    return c && c->gameObject().ActiveInHierarchy();
+}
 
 std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
     return s;
 }
 
 struct Comparer {
     SimWorld::Diff d;
-    void Body(Vector3 pa, Quaternion ra, Vector3 va, Vector3 sa, Vector3 pb, Quaternion rb, Vector3 vb, Vector3 sb) {
+    void Body(Vector3 pa, Quaternion ra, Vector3 va, Vector3 sa, Vector3 pb, Quaternion rb, Vector3 vb,
+              Vector3 sb) {
         d.pos = std::max(d.pos, (pa - pb).Magnitude());
         const float dot = std::min(std::fabs(Quaternion::Dot(ra, rb)), 1.0f);
         const float rot = dot > 0.999999f ? 0.0f : 2.0f * std::acos(dot) * 57.29578f;
@@ -100,7 +104,8 @@ void SimWorld::Save(State& s, int tick) const {
 
 void SimWorld::Load(const State& s) const {
     auto carAt = [&](int index) -> CarController* {
-        return index >= 0 && static_cast<size_t>(index) < cars.size() ? cars[static_cast<size_t>(index)].Get() : nullptr;
+        return index >= 0 && static_cast<size_t>(index) < cars.size() ? cars[static_cast<size_t>(index)].Get()
+                                                                      : nullptr;
     };
     for (size_t i = 0; i < cars.size() && i < s.cars.size(); ++i) {
         CarController* c = cars[i].Get();
@@ -138,7 +143,8 @@ SimWorld::Diff SimWorld::Compare(const State& a, const State& b, float timerTol)
 SimWorld::Diff SimWorld::CompareStates(const State& a, const State& b, float timerTol) {
     const size_t n = std::min(a.cars.size(), b.cars.size());
     std::vector<std::string> names;
-    for (size_t i = 0; i < n; ++i) names.push_back(i < (n + 1) / 2 ? "blue" : "orange");
+    for (size_t i = 0; i < n; ++i)
+        names.push_back(i < (n + 1) / 2 ? "blue" : "orange");
     return CompareWith(a, b, timerTol, names);
 }
 
@@ -190,6 +196,6 @@ void SimWorld::Diff::Grow(const Diff& o) {
 }
 
 std::string SimWorld::Diff::ToString() const {
-    return fmt::format("pos {:.3f} mm, rot {:.3f} deg, vel {:.3f} cm/s, spin {:.4f} rad/s{}", pos * 1000.0f, rot,
-                       vel * 100.0f, spin, what.empty() ? std::string() : ", " + what);
+    return fmt::format("pos {:.3f} mm, rot {:.3f} deg, vel {:.3f} cm/s, spin {:.4f} rad/s{}", pos * 1000.0f,
+                       rot, vel * 100.0f, spin, what.empty() ? std::string() : ", " + what);
 }

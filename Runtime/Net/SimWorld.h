@@ -69,7 +69,8 @@ public:
     int IndexOf(const CarController* car) const;
 
 private:
-    static Diff CompareWith(const State& a, const State& b, float timerTol, const std::vector<std::string>& labels);
+    static Diff CompareWith(const State& a, const State& b, float timerTol,
+                            const std::vector<std::string>& labels);
 
     std::vector<Handle<CarController>> cars;
     Handle<BallController> ball;

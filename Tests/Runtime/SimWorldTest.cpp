@@ -9,8 +9,11 @@ class SimWorldTest : public MatchWorld {
 protected:
     void BuildWorld(int teamSize) {
         Build(teamSize);
-        const PadBuilder::Spot spots[] = {{{5, 0, 3}, false}, {{-5, 0, 3}, false}, {{5, 0, -3}, true},
-                                          {{0, 0, 20}, true},  {{-5, 0, -3}, false}};
+        const PadBuilder::Spot spots[] = {{{5, 0, 3}, false},
+                                          {{-5, 0, 3}, false},
+                                          {{5, 0, -3}, true},
+                                          {{0, 0, 20}, true},
+                                          {{-5, 0, -3}, false}};
         PadBuilder::Build(*scene, spots);
         world = std::make_unique<SimWorld>(*match);
     }
@@ -61,9 +64,11 @@ TEST_F(SimWorldTest, SaveLoadSaveIsIdentical) {
         CarControls k;
         k.throttle = 1;
         InputOf(blue).Hold(k);
-        for (int i = 0; i < 200; ++i) WorldTick();
+        for (int i = 0; i < 200; ++i)
+            WorldTick();
         match->Goal("Orange"); // starts a shock wave
-        for (int i = 0; i < 10; ++i) WorldTick();
+        for (int i = 0; i < 10; ++i)
+            WorldTick();
         SimWorld::State a = world->NewState(), b = world->NewState();
         world->Save(a, Sim::Tick);
         ASSERT_TRUE(a.blast.active);
@@ -138,9 +143,9 @@ TEST_F(SimWorldTest, ReplayReproducesEveryTick) {
         CarControls k;
         k.throttle = 1;
         k.boost = step > 360 && step < 700;
-        k.jump = (step > 560 && step < 570) || step == 590;
-        k.pitch = step == 590 ? 1.0f : 0.0f;
-        k.steer = step > 640 ? 0.4f : 0.0f;
+        k.jump = (step > 740 && step < 750) || step == 770;
+        k.pitch = step == 770 ? 1.0f : 0.0f;
+        k.steer = step > 800 ? 0.4f : 0.0f;
         return k;
     });
     InputOf(orange).SetScript([](int step) {
@@ -152,17 +157,19 @@ TEST_F(SimWorldTest, ReplayReproducesEveryTick) {
     const int total = 1000, from = 380;
     std::vector<SimWorld::State> states(total + 1, world->NewState());
     world->Save(states[0], Sim::Tick);
-    int hits = 0, bumps = 0;
+    int hits = 0, bumps = 0, flips = 0;
+    const auto flipSub = GameEvents::Jumped.Subscribe([&](CarController*, int kind) { flips += kind == 3; });
     const auto sub = GameEvents::BallHit.Subscribe([&](CarController*, Vector3, float) { ++hits; });
     const auto bumpSub = GameEvents::Bump.Subscribe([&](CarController*, CarController*, bool) { ++bumps; });
     for (int t = 1; t <= total; ++t) {
         WorldTick();
         if (t == 900) match->Goal("Orange");
         world->Save(states[static_cast<size_t>(t)], Sim::Tick);
-        if (getenv("DBG") && t % 20 == 0) printf("%d blue %.1f %.1f %.1f orange %.1f %.1f ball %.1f %.1f %.1f\n", t, blue->BodyPosition().x, blue->BodyPosition().y, blue->BodyPosition().z, orange->BodyPosition().x, orange->BodyPosition().z, ball->Body()->Position().x, ball->Body()->Position().y, ball->Body()->Position().z);
     }
     GameEvents::BallHit.Unsubscribe(sub);
     GameEvents::Bump.Unsubscribe(bumpSub);
+    GameEvents::Jumped.Unsubscribe(flipSub);
+    EXPECT_GT(flips, 0) << "the run must have a flip";
     EXPECT_GT(hits, 0) << "the run must touch the ball";
     EXPECT_GT(bumps, 0) << "the run must have cars meeting";
 
@@ -185,7 +192,8 @@ TEST_F(SimWorldTest, ReplayReproducesEveryTick) {
     replay(first);
     replay(second);
     for (int t = from + 1; t <= total; ++t) {
-        const SimWorld::Diff d = world->Compare(states[static_cast<size_t>(t)], first[static_cast<size_t>(t)], 0.001f);
+        const SimWorld::Diff d =
+            world->Compare(states[static_cast<size_t>(t)], first[static_cast<size_t>(t)], 0.001f);
         ASSERT_TRUE(d.Within(0.001f, 0.1f, 0.01f)) << "tick " << t << ": " << d.ToString();
         ASSERT_TRUE(SameBits(first[static_cast<size_t>(t)], second[static_cast<size_t>(t)])) << "tick " << t;
     }
