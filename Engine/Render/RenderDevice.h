@@ -6,6 +6,7 @@
 #include "Engine/Render/Mesh.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 /// One mesh drawn once. The pointers stay valid for the frame that collected it.
@@ -58,6 +59,8 @@ public:
     virtual ~RenderDevice() = default;
     virtual const char* Name() const = 0;
     virtual bool IsNull() const { return false; }
+    /// What draws, for the log (driver and version).
+    virtual std::string Description() const { return Name(); }
     virtual void Begin(const RenderTarget& target, Color clear, const FrameConstants& frame) = 0;
     virtual void Draw(const DrawItem& item) = 0;
     virtual void DrawInstanced(const InstancedDraw& batch) = 0;

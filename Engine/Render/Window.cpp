@@ -1,5 +1,6 @@
 #include "Engine/Render/Window.h"
 
+#include "Engine/Core/Log.h"
 #include "Engine/Render/GL/GLDevice.h"
 
 #include <SDL.h>
@@ -7,6 +8,13 @@
 std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& error) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
+        return nullptr;
+    }
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (!options.hidden && (driver == "offscreen" || driver == "dummy")) {
+        // These draw where nobody sees: fine for pictures, not for playing.
+        error = "only the " + driver + " video driver is available";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
     std::unique_ptr<Window> w(new Window());
@@ -33,6 +41,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
     SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
     w->device = CreateGLDevice(error);
     if (!w->device) return nullptr;
+    Log::Infof("RENDER {}x{} window on {}: {}", w->Width(), w->Height(), driver, w->device->Description());
     return w;
 }
 

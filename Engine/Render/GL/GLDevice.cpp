@@ -70,6 +70,13 @@ public:
     }
 
     const char* Name() const override { return "gl"; }
+    std::string Description() const override {
+        auto text = [](GLenum e) {
+            const auto* s = reinterpret_cast<const char*>(glGetString(e));
+            return std::string(s ? s : "?");
+        };
+        return text(GL_RENDERER) + ", OpenGL " + text(GL_VERSION);
+    }
 
     void Begin(const RenderTarget& target, Color clear, const FrameConstants& f) override {
         for (uint64_t id : Mesh::TakeRetiredIds()) {

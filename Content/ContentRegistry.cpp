@@ -1,0 +1,9 @@
+#include "Content/ContentRegistry.h"
+
+#include "Content/ArenaScene.h"
+#include "Engine/Core/SceneManager.h"
+
+void ContentRegistry::Register() {
+    // Scene builders are forgotten by SceneManager::Shutdown, so these are registered on every call.
+    SceneManager::RegisterBuilder(ArenaScene::Name, &ArenaScene::Build);
+}
