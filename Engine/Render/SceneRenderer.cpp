@@ -142,10 +142,8 @@ void SceneRenderer::Render(Camera* camera, int width, int height) {
 
 bool SceneRenderer::RenderToImage(Camera& camera, int width, int height, Image& out) {
     if (width <= 0 || height <= 0) return false;
-    const int keepW = camera.pixelWidth, keepH = camera.pixelHeight;
     Draw(camera, {width, height, true});
     const bool ok = device.ReadPixels(out);
     device.End();
-    camera.SetTargetSize(keepW, keepH);
     return ok;
 }
