@@ -44,9 +44,9 @@ Color Ball02(Vector3 d) {
 
 std::shared_ptr<Mesh> BallMesh(bool second) {
     static const std::shared_ptr<Mesh> one =
-        MeshBuilder().PaintedSphere({}, GamePhysics::BallRadius, Ball01, 24, 48).Build("ball01");
+        MeshBuilder().PaintedSphere({}, GamePhysics::BallRadius, Ball01, 40, 80).Build("ball01");
     static const std::shared_ptr<Mesh> two =
-        MeshBuilder().PaintedSphere({}, GamePhysics::BallRadius, Ball02, 24, 48).Build("ball02");
+        MeshBuilder().PaintedSphere({}, GamePhysics::BallRadius, Ball02, 40, 80).Build("ball02");
     return second ? two : one;
 }
 

@@ -52,14 +52,14 @@ void Madar(MeshBuilder& mb, Color team, Color trim) {
     const float deck = Bottom + 0.07f;
     mb.Box({0, deck + 0.07f, -0.1f}, {W, 0.14f, L - 0.3f}, team);
     mb.Wedge({0, deck + 0.045f, L * 0.5f - 0.16f}, {W * 0.96f, 0.09f, 0.32f}, team);
-    mb.Box({0, deck - 0.015f, 0.1f}, {W * 0.98f, 0.03f, L - 0.1f}, trim);
+    mb.Box({0, deck - 0.015f, 0}, {W * 0.98f, 0.03f, L - 0.1f}, trim);
     mb.Wedge({0, deck + 0.2f, -0.05f}, {W * 0.62f, 0.12f, 0.5f}, Palette::Glass);
     mb.Box({0, deck + 0.19f, -0.42f}, {W * 0.62f, 0.1f, 0.25f}, team);
     mb.Box({0, deck + 0.145f, 0.2f}, {0.09f, 0.005f, 0.7f}, Palette::Chalk);
     for (float sx : {1.0f, -1.0f})
         mb.Box({sx * 0.22f, Top + 0.03f, -0.7f}, {0.03f, 0.1f, 0.05f}, Palette::Carbon);
     mb.Box({0, Top + 0.085f, -0.72f}, {W * 0.95f, 0.025f, 0.14f}, trim);
-    mb.Cylinder({0, deck + 0.06f, -L * 0.5f + 0.02f}, 0.05f, 0.08f, Palette::Steel,
+    mb.Cylinder({0, deck + 0.06f, -L * 0.5f + 0.05f}, 0.05f, 0.08f, Palette::Steel,
                 Quaternion::AngleAxis(90.0f, Vector3::Right()));
 }
 
@@ -69,7 +69,7 @@ void Nasl(MeshBuilder& mb, Color team, Color trim) {
     mb.Box({0, deck + 0.1f, 0}, {W, 0.2f, L - 0.06f}, team);
     mb.Box({0, deck + 0.27f, -0.15f}, {W * 0.88f, 0.16f, 0.78f}, Palette::Glass);
     mb.Box({0, deck + 0.36f, -0.15f}, {W * 0.9f, 0.025f, 0.82f}, team);
-    mb.Cylinder({0, deck + 0.04f, L * 0.5f - 0.02f}, 0.045f, W * 0.96f, trim, AlongX(), 12);
+    mb.Cylinder({0, deck + 0.04f, L * 0.5f - 0.05f}, 0.045f, W * 0.96f, trim, AlongX(), 12);
     mb.Box({0, deck + 0.02f, -L * 0.5f + 0.04f}, {W * 0.96f, 0.06f, 0.06f}, trim);
     mb.Box({0, deck + 0.385f, -0.02f}, {W * 0.5f, 0.03f, 0.06f}, Palette::Chalk);
     for (float sx : {1.0f, -1.0f})
@@ -88,7 +88,7 @@ void Brisko(MeshBuilder& mb, Color team, Color trim) {
     }
     mb.Capsule({0, deck + 0.38f, -0.06f}, 0.025f, 0.46f, Palette::Carbon, AlongX());
     mb.Box({0, deck + 0.14f, -0.2f}, {0.22f, 0.1f, 0.24f}, Palette::Glass);
-    mb.Wedge({0, deck + 0.3f, -0.62f}, {0.04f, 0.3f, 0.28f}, trim);
+    mb.Wedge({0, deck + 0.24f, -0.62f}, {0.04f, 0.3f, 0.28f}, trim);
     mb.Box({0, deck + 0.1f, 0.45f}, {0.36f, 0.02f, 0.3f}, Palette::Chalk);
 }
 
