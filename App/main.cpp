@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
         if (!window) Log::Warningf("RENDER no display ({}): running headless", error);
     }
     if (window) {
-        Application::graphicsDeviceName = window->Device().Description();
+        Application::graphicsDeviceName = window->Device().DeviceName();
         SdlInput::Open();
         Input::Install([&] {
             SdlInput::SetScreenSize(window->Width(), window->Height());

@@ -24,9 +24,9 @@ void ArenaScene::Build(Scene& scene) {
     Light* light = sun->AddComponent<Light>();
     light->intensity = 0.85f;
     light->color = {1.0f, 0.97f, 0.92f, 1.0f};
-    RenderSettings::Reset();
-    RenderSettings::ambientSky = {0.5f, 0.55f, 0.65f, 1.0f};
-    RenderSettings::ambientGround = {0.28f, 0.27f, 0.26f, 1.0f};
+    SceneLighting::Reset();
+    SceneLighting::ambientSky = {0.5f, 0.55f, 0.65f, 1.0f};
+    SceneLighting::ambientGround = {0.28f, 0.27f, 0.26f, 1.0f};
 
     GameObject* cam = GameObject::Create("Main Camera", scene);
     cam->transform().SetPositionAndRotation(CameraPosition,

@@ -1,6 +1,6 @@
 #include "Engine/Render/Light.h"
 
-void RenderSettings::Reset() {
+void SceneLighting::Reset() {
     ambientSky = {0.45f, 0.5f, 0.6f, 1.0f};
     ambientGround = {0.2f, 0.2f, 0.22f, 1.0f};
     fog = false;

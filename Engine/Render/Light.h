@@ -9,8 +9,9 @@ public:
     float intensity = 1.0f;
 };
 
-/// Scene-wide lighting that is not a light: hemisphere ambient and distance fog.
-struct RenderSettings {
+/// Scene-wide lighting that is not a light: hemisphere ambient and distance fog. (The pipeline's cost
+/// settings are RenderSettings.)
+struct SceneLighting {
     static inline Color ambientSky{0.45f, 0.5f, 0.6f, 1.0f};
     static inline Color ambientGround{0.2f, 0.2f, 0.22f, 1.0f};
     static inline bool fog = false;

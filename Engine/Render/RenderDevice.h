@@ -59,8 +59,10 @@ public:
     virtual ~RenderDevice() = default;
     virtual const char* Name() const = 0;
     virtual bool IsNull() const { return false; }
-    /// What draws, for the log (driver and version).
-    virtual std::string Description() const { return Name(); }
+    /// The graphics device's name as the driver gives it ("null" for the null device).
+    virtual std::string DeviceName() const { return Name(); }
+    /// What draws, for the log (device and API version).
+    virtual std::string Description() const { return DeviceName(); }
     virtual void Begin(const RenderTarget& target, Color clear, const FrameConstants& frame) = 0;
     virtual void Draw(const DrawItem& item) = 0;
     virtual void DrawInstanced(const InstancedDraw& batch) = 0;

@@ -45,12 +45,12 @@ FrameConstants FrameFor(const Camera& camera) {
         f.lightDirection = light->transform().Forward().Normalized();
         f.lightColor = light->color * light->intensity;
     }
-    f.ambientSky = RenderSettings::ambientSky;
-    f.ambientGround = RenderSettings::ambientGround;
-    if (RenderSettings::fog) {
-        f.fogColor = RenderSettings::fogColor.WithAlpha(1.0f);
-        f.fogStart = RenderSettings::fogStart;
-        f.fogEnd = RenderSettings::fogEnd;
+    f.ambientSky = SceneLighting::ambientSky;
+    f.ambientGround = SceneLighting::ambientGround;
+    if (SceneLighting::fog) {
+        f.fogColor = SceneLighting::fogColor.WithAlpha(1.0f);
+        f.fogStart = SceneLighting::fogStart;
+        f.fogEnd = SceneLighting::fogEnd;
     }
     return f;
 }

@@ -70,13 +70,8 @@ public:
     }
 
     const char* Name() const override { return "gl"; }
-    std::string Description() const override {
-        auto text = [](GLenum e) {
-            const auto* s = reinterpret_cast<const char*>(glGetString(e));
-            return std::string(s ? s : "?");
-        };
-        return text(GL_RENDERER) + ", OpenGL " + text(GL_VERSION);
-    }
+    std::string DeviceName() const override { return Text(GL_RENDERER); }
+    std::string Description() const override { return Text(GL_RENDERER) + ", OpenGL " + Text(GL_VERSION); }
 
     void Begin(const RenderTarget& target, Color clear, const FrameConstants& f) override {
         for (uint64_t id : Mesh::TakeRetiredIds()) {
@@ -145,6 +140,10 @@ public:
     }
 
 private:
+    static std::string Text(GLenum what) {
+        const auto* s = reinterpret_cast<const char*>(glGetString(what));
+        return s ? s : "?";
+    }
     static void Free(GpuMesh& m) {
         glDeleteVertexArrays(1, &m.vao);
         glDeleteBuffers(1, &m.vbo);
