@@ -11,20 +11,22 @@ std::shared_ptr<const Cosmetics> Cosmetics::Get() {
     return loaded;
 }
 
+namespace {
+template <class Entry> const Entry* FirstWithId(const std::vector<Entry>& entries, const std::string& id) {
+    for (const Entry& e : entries)
+        if (e.id == id) return &e;
+    return nullptr;
+}
+} // namespace
+
 const Cosmetics::Car* Cosmetics::FindCar(const std::string& id) {
     const auto catalogue = Get();
-    if (!catalogue) return nullptr;
-    for (const Car& c : catalogue->cars)
-        if (c.id == id) return &c;
-    return nullptr;
+    return catalogue ? FirstWithId(catalogue->cars, id) : nullptr;
 }
 
 const Cosmetics::Ball* Cosmetics::FindBall(const std::string& id) {
     const auto catalogue = Get();
-    if (!catalogue) return nullptr;
-    for (const Ball& b : catalogue->balls)
-        if (b.id == id) return &b;
-    return nullptr;
+    return catalogue ? FirstWithId(catalogue->balls, id) : nullptr;
 }
 
 void Cosmetics::ForgetLoaded() {

@@ -4,6 +4,7 @@
 #include "Content/ContentRegistry.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Render/Camera.h"
+#include "Engine/Render/Graphics.h"
 #include "Engine/Render/MeshBuilder.h"
 #include "Engine/Render/Renderer.h"
 #include "Engine/Render/SceneRenderer.h"
@@ -133,4 +134,26 @@ TEST_F(Screen, TheArenaFrameShowsTheBallWhereTheCameraSaysAndBlueOnTheNearSide) 
     const Color farFloor = At(with, cam->WorldToScreenPoint({-12, 0, -30}));
     EXPECT_GT(nearFloor.b, nearFloor.r + 0.1f);
     EXPECT_GT(farFloor.r, farFloor.b + 0.1f);
+}
+
+TEST_F(Screen, InstancedCopiesDrawAtTheirOwnTransforms) {
+    SceneManager::CreateScene("Test");
+    Camera* cam = GameObject::Create("cam")->AddComponent<Camera>();
+    cam->backgroundColor = Color::Black();
+    auto mat = Material::Unlit(Color::White());
+    mat->enableInstancing = true;
+    const auto cube = MeshBuilder().Box({}, {0.6f, 0.6f, 0.6f}, Green).Build("cube");
+    const std::vector<Vector3> at = {{-2, 0, 8}, {0, 1, 8}, {2, -1, 8}};
+    std::vector<Matrix4x4> transforms;
+    for (Vector3 p : at)
+        transforms.push_back(Matrix4x4::TRS(p, Quaternion::Identity(), Vector3::One()));
+    Graphics::DrawMeshInstanced(cube, mat, transforms);
+
+    SceneRenderer renderer(window->Device());
+    Image img;
+    ASSERT_TRUE(renderer.RenderToImage(*cam, 160, 90, img));
+    EXPECT_EQ(renderer.LastStats().instancedCalls, 1);
+    for (Vector3 p : at)
+        EXPECT_EQ(At(img, cam->WorldToScreenPoint(p)), Green) << p.x << ", " << p.y;
+    EXPECT_EQ(At(img, cam->WorldToScreenPoint({0, -1, 8})), Color::Black());
 }
