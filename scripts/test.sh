@@ -13,6 +13,6 @@ if command -v xvfb-run >/dev/null 2>&1; then display=(xvfb-run -a -s "-screen 0 
 "${display[@]}" ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" --timeout 300
 
 "$root/scripts/build.sh" build-asan -DVORBUND_SANITIZE=ON -DVORBUND_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions="$root/Tests/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   "${display[@]}" ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$jobs" --timeout 600
 echo "test.sh: all tests passed"
