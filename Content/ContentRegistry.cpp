@@ -1,0 +1,12 @@
+#include "Content/ContentRegistry.h"
+
+#include "Content/ArenaScene.h"
+#include "Content/CosmeticsCatalogue.h"
+#include "Engine/Core/Resources.h"
+#include "Engine/Core/SceneManager.h"
+
+void ContentRegistry::Register() {
+    // Scene builders are forgotten by SceneManager::Shutdown, so these are registered on every call.
+    SceneManager::RegisterBuilder(ArenaScene::Name, &ArenaScene::Build);
+    Resources::Register<Cosmetics>(Cosmetics::ResourceName, [] { return CosmeticsCatalogue::Build(); });
+}

@@ -1,0 +1,110 @@
+#include "Engine/Render/BuiltinShaders.h"
+
+namespace {
+const char* vertexSource = R"(
+layout(location = 0) in vec3 a_Position;
+layout(location = 1) in vec3 a_Normal;
+layout(location = 2) in vec4 a_Color;
+layout(location = 3) in vec2 a_UV;
+#ifdef INSTANCING
+layout(location = 4) in mat4 a_Model;
+#else
+uniform mat4 u_Model;
+#endif
+uniform mat4 u_ViewProj;
+out vec3 v_WorldPos;
+out vec3 v_Normal;
+out vec4 v_Color;
+out vec2 v_UV;
+void main() {
+#ifdef INSTANCING
+    mat4 model = a_Model;
+#else
+    mat4 model = u_Model;
+#endif
+    vec4 world = model * vec4(a_Position, 1.0);
+    v_WorldPos = world.xyz;
+    v_Normal = transpose(inverse(mat3(model))) * a_Normal;
+    v_Color = a_Color;
+    v_UV = a_UV;
+    gl_Position = u_ViewProj * world;
+}
+)";
+
+const char* fogSource = R"(
+uniform vec3 u_CameraPos;
+uniform vec4 u_FogColor;
+uniform vec2 u_FogRange;
+vec3 ApplyFog(vec3 c, vec3 worldPos) {
+    if (u_FogColor.a <= 0.0) return c;
+    float d = distance(worldPos, u_CameraPos);
+    float f = clamp((d - u_FogRange.x) / max(u_FogRange.y - u_FogRange.x, 0.001), 0.0, 1.0);
+    return mix(c, u_FogColor.rgb, f * u_FogColor.a);
+}
+)";
+
+const char* litFragment = R"(
+in vec3 v_WorldPos;
+in vec3 v_Normal;
+in vec4 v_Color;
+in vec2 v_UV;
+uniform vec4 _BaseColor;
+uniform vec4 _EmissionColor;
+uniform vec3 u_LightDir;
+uniform vec3 u_LightColor;
+uniform vec3 u_AmbientSky;
+uniform vec3 u_AmbientGround;
+out vec4 o_Color;
+void main() {
+    vec3 n = normalize(v_Normal);
+    vec4 base = _BaseColor * v_Color;
+    float diffuse = max(dot(n, -u_LightDir), 0.0);
+    vec3 ambient = mix(u_AmbientGround, u_AmbientSky, n.y * 0.5 + 0.5);
+    vec3 c = base.rgb * (ambient + u_LightColor * diffuse);
+#ifdef EMISSION
+    c += _EmissionColor.rgb;
+#endif
+    o_Color = vec4(ApplyFog(c, v_WorldPos), base.a);
+}
+)";
+
+const char* unlitFragment = R"(
+in vec3 v_WorldPos;
+in vec3 v_Normal;
+in vec4 v_Color;
+in vec2 v_UV;
+uniform vec4 _BaseColor;
+out vec4 o_Color;
+void main() {
+    vec4 c = _BaseColor * v_Color;
+    o_Color = vec4(ApplyFog(c.rgb, v_WorldPos), c.a);
+}
+)";
+
+ShaderProperty ColorProperty(const char* name, float r, float g, float b, float a) {
+    return {name, -1, ShaderPropertyType::Color, {r, g, b, a}};
+}
+} // namespace
+
+const char* BuiltinShaders::StandardVertex() {
+    return vertexSource;
+}
+
+std::vector<ShaderSource> BuiltinShaders::Sources() {
+    std::vector<ShaderSource> out;
+    out.push_back({"Lit",
+                   vertexSource,
+                   std::string(fogSource) + litFragment,
+                   {ColorProperty("_BaseColor", 1, 1, 1, 1), ColorProperty("_EmissionColor", 0, 0, 0, 1)},
+                   {"EMISSION"},
+                   RenderQueue::Geometry,
+                   BlendMode::Opaque});
+    out.push_back({"Unlit",
+                   vertexSource,
+                   std::string(fogSource) + unlitFragment,
+                   {ColorProperty("_BaseColor", 1, 1, 1, 1)},
+                   {},
+                   RenderQueue::Geometry,
+                   BlendMode::Opaque});
+    return out;
+}

@@ -1,0 +1,31 @@
+#include "Engine/Render/Image.h"
+
+#include "Engine/Core/Log.h"
+
+#include <cassert>
+#include <stb_image_write.h>
+
+void Image::Resize(int w, int h) {
+    width = w > 0 ? w : 0;
+    height = h > 0 ? h : 0;
+    rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+}
+
+Color Image::Pixel(int x, int y) const {
+    assert(x >= 0 && y >= 0 && x < width && y < height);
+    const uint8_t* p =
+        &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+}
+
+bool Image::WritePng(const std::string& path) const {
+    if (Empty()) {
+        Log::Errorf("RENDER cannot write {}: the picture is empty", path);
+        return false;
+    }
+    if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4)) {
+        Log::Errorf("RENDER cannot write {}", path);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,83 @@
+#pragma once
+#include "Engine/Core/Matrix4x4.h"
+#include "Engine/Render/Color.h"
+#include "Engine/Render/Image.h"
+#include "Engine/Render/Material.h"
+#include "Engine/Render/Mesh.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+/// One mesh drawn once. The pointers stay valid for the frame that collected it.
+struct DrawItem {
+    const Mesh* mesh = nullptr;
+    const Material* material = nullptr;
+    /// Per-renderer overrides; nullptr when none.
+    const MaterialPropertyBlock* overrides = nullptr;
+    Matrix4x4 model;
+    int queue = RenderQueue::Geometry;
+    /// Distance along the view axis to the bounds centre (m); sorts the transparent pass.
+    float depth = 0.0f;
+};
+
+/// One mesh drawn at up to MaxInstances transforms in one call.
+struct InstancedDraw {
+    static constexpr int MaxInstances = 1023;
+    std::shared_ptr<const Mesh> mesh;
+    std::shared_ptr<Material> material;
+    MaterialPropertyBlock overrides;
+    std::vector<Matrix4x4> transforms;
+};
+
+/// What every draw of a frame shares.
+struct FrameConstants {
+    Matrix4x4 viewProjection;
+    Vector3 cameraPosition;
+    /// The way the light travels, world space, unit length.
+    Vector3 lightDirection{0.0f, -1.0f, 0.0f};
+    Color lightColor = Color::White();
+    Color ambientSky;
+    Color ambientGround;
+    /// Alpha 0 = no fog.
+    Color fogColor = Color::Clear();
+    float fogStart = 0.0f;
+    float fogEnd = 1.0f;
+};
+
+struct RenderTarget {
+    int width = 0;
+    int height = 0;
+    /// Draw into an offscreen buffer of this size instead of the window.
+    bool offscreen = false;
+};
+
+/// The graphics back end. The GL device draws; the null device (headless runs) accepts everything and
+/// draws nothing, so the same frame code runs with and without a display.
+class RenderDevice {
+public:
+    virtual ~RenderDevice() = default;
+    virtual const char* Name() const = 0;
+    virtual bool IsNull() const { return false; }
+    /// The graphics device's name as the driver gives it ("null" for the null device).
+    virtual std::string DeviceName() const { return Name(); }
+    /// What draws, for the log (device and API version).
+    virtual std::string Description() const { return DeviceName(); }
+    virtual void Begin(const RenderTarget& target, Color clear, const FrameConstants& frame) = 0;
+    virtual void Draw(const DrawItem& item) = 0;
+    virtual void DrawInstanced(const InstancedDraw& batch) = 0;
+    /// The pixels of the current target, top row first; false when the device has none.
+    virtual bool ReadPixels(Image& out) = 0;
+    virtual void End() = 0;
+};
+
+class NullDevice : public RenderDevice {
+public:
+    const char* Name() const override { return "null"; }
+    bool IsNull() const override { return true; }
+    void Begin(const RenderTarget&, Color, const FrameConstants&) override {}
+    void Draw(const DrawItem&) override {}
+    void DrawInstanced(const InstancedDraw&) override {}
+    bool ReadPixels(Image&) override { return false; }
+    void End() override {}
+};

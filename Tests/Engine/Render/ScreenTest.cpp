@@ -1,0 +1,159 @@
+// Pictures drawn by the real GL device. They need a display (CI runs them under xvfb-run) and skip with
+// a message where no GL 3.3 context can be made.
+#include "Content/ArenaScene.h"
+#include "Content/ContentRegistry.h"
+#include "Engine/Core/GameObject.h"
+#include "Engine/Render/Camera.h"
+#include "Engine/Render/Graphics.h"
+#include "Engine/Render/MeshBuilder.h"
+#include "Engine/Render/Renderer.h"
+#include "Engine/Render/SceneRenderer.h"
+#include "Engine/Render/Window.h"
+#include "Tests/TestSupport.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+namespace {
+class Screen : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        std::string error;
+        window = Window::Open({.title = "screen test", .width = 64, .height = 64, .hidden = true}, error);
+        if (!window) GTEST_SKIP() << "no display or GL 3.3 context for screen tests (" << error << ")";
+    }
+    void TearDown() override {
+        SceneManager::Shutdown();
+        window.reset();
+        EngineTest::TearDown();
+    }
+    /// Pixel at a screen point given from the bottom-left, as the camera gives them.
+    static Color At(const Image& img, Vector3 screen) {
+        const int x = static_cast<int>(std::floor(screen.x));
+        const int y = img.height - 1 - static_cast<int>(std::floor(screen.y));
+        return img.Pixel(std::clamp(x, 0, img.width - 1), std::clamp(y, 0, img.height - 1));
+    }
+    static void Save(const Image& img, const char* name) {
+        if (const char* dir = std::getenv("VORBUND_SCREEN_DIR")) img.WritePng(std::string(dir) + "/" + name);
+    }
+    std::unique_ptr<Window> window;
+};
+
+constexpr Color Green{0, 1, 0, 1}, Red{1, 0, 0, 1}, Blue{0, 0, 1, 1};
+} // namespace
+
+TEST_F(Screen, ACubeShowsItsNearFaceWhereTheCameraProjectsIt) {
+    SceneManager::CreateScene("Test");
+    GameObject* camGo = GameObject::Create("cam");
+    Camera* cam = camGo->AddComponent<Camera>();
+    cam->backgroundColor = Color::Black();
+    // Near face green, far face red: a wrong winding would cull the near face and show the red inside.
+    MeshBuilder mb;
+    mb.Box({}, {1, 1, 1}, Blue);
+    auto mesh = mb.Build("cube");
+    for (Vertex& v : mesh->vertices)
+        if (v.normal.z < -0.5f)
+            v.color = Green;
+        else if (v.normal.z > 0.5f)
+            v.color = Red;
+    mesh->MarkChanged();
+    GameObject* cube = GameObject::Create("cube");
+    cube->transform().SetPosition({1.5f, 0.3f, 6});
+    cube->AddComponent<MeshRenderer>(mesh, Material::Unlit(Color::White()));
+
+    SceneRenderer renderer(window->Device());
+    Image img;
+    ASSERT_TRUE(renderer.RenderToImage(*cam, 160, 90, img));
+    Save(img, "cube.png");
+    ASSERT_EQ(img.width, 160);
+    ASSERT_EQ(img.height, 90);
+    const Vector3 p = cam->WorldToScreenPoint({1.5f, 0.3f, 5.5f});
+    EXPECT_GT(p.x, 80.0f) << "world +x is the camera's right";
+    EXPECT_GT(p.y, 45.0f) << "world +y is up";
+    EXPECT_EQ(At(img, p), Green);
+    EXPECT_EQ(At(img, {160.0f - p.x, p.y, 0}), Color::Black()) << "nothing at the mirrored place";
+    EXPECT_EQ(At(img, {p.x, 90.0f - p.y, 0}), Color::Black()) << "nothing at the upside-down place";
+}
+
+TEST_F(Screen, TheArenaFrameShowsTheBallWhereTheCameraSaysAndBlueOnTheNearSide) {
+    ContentRegistry::Register();
+    ASSERT_NE(SceneManager::LoadScene(ArenaScene::Name), nullptr);
+    Camera* cam = Camera::main();
+    ASSERT_NE(cam, nullptr);
+    GameObject* ball = GameObject::Find("Ball");
+    ASSERT_NE(ball, nullptr);
+    const Vector3 ballAt{9.0f, 1.0f, 20.0f};
+    ball->transform().SetPosition(ballAt);
+
+    constexpr int W = 320, H = 180;
+    SceneRenderer renderer(window->Device());
+    Image with, without;
+    ASSERT_TRUE(renderer.RenderToImage(*cam, W, H, with));
+    ball->SetActive(false);
+    ASSERT_TRUE(renderer.RenderToImage(*cam, W, H, without));
+    Save(with, "arena.png");
+
+    // Not blank: many colours, and most of the picture is not the background.
+    std::set<uint32_t> colours;
+    int background = 0;
+    const Color bg = cam->backgroundColor;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const Color c = with.Pixel(x, y);
+            colours.insert(static_cast<uint32_t>(c.r * 255) << 16 | static_cast<uint32_t>(c.g * 255) << 8 |
+                           static_cast<uint32_t>(c.b * 255));
+            background += std::fabs(c.r - bg.r) + std::fabs(c.g - bg.g) + std::fabs(c.b - bg.b) < 0.02f;
+        }
+    EXPECT_GT(colours.size(), 20u);
+    EXPECT_LT(background, W * H / 2);
+
+    // The ball's pixels: exactly those that change when it is hidden, centred where the camera puts it.
+    double sx = 0, sy = 0;
+    int changed = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const Color a = with.Pixel(x, y), b = without.Pixel(x, y);
+            if (std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) > 0.01f) {
+                sx += x + 0.5;
+                sy += y + 0.5;
+                ++changed;
+            }
+        }
+    ASSERT_GT(changed, 0) << "the ball is not drawn";
+    const Vector3 centre = cam->WorldToScreenPoint(ballAt);
+    const Vector3 edge = cam->WorldToScreenPoint(ballAt + cam->transform().Right());
+    const float radiusPx = (edge - centre).Flat().Magnitude();
+    EXPECT_NEAR(sx / changed, centre.x, 2.0);
+    EXPECT_NEAR(sy / changed, H - centre.y, 2.0);
+    EXPECT_NEAR(changed, 3.14159 * radiusPx * radiusPx, 0.35 * 3.14159 * radiusPx * radiusPx);
+
+    // Blue defends the near goal (+z), Orange the far one.
+    const Color nearFloor = At(with, cam->WorldToScreenPoint({-12, 0, 30}));
+    const Color farFloor = At(with, cam->WorldToScreenPoint({-12, 0, -30}));
+    EXPECT_GT(nearFloor.b, nearFloor.r + 0.1f);
+    EXPECT_GT(farFloor.r, farFloor.b + 0.1f);
+}
+
+TEST_F(Screen, InstancedCopiesDrawAtTheirOwnTransforms) {
+    SceneManager::CreateScene("Test");
+    Camera* cam = GameObject::Create("cam")->AddComponent<Camera>();
+    cam->backgroundColor = Color::Black();
+    auto mat = Material::Unlit(Color::White());
+    mat->enableInstancing = true;
+    const auto cube = MeshBuilder().Box({}, {0.6f, 0.6f, 0.6f}, Green).Build("cube");
+    const std::vector<Vector3> at = {{-2, 0, 8}, {0, 1, 8}, {2, -1, 8}};
+    std::vector<Matrix4x4> transforms;
+    for (Vector3 p : at)
+        transforms.push_back(Matrix4x4::TRS(p, Quaternion::Identity(), Vector3::One()));
+    Graphics::DrawMeshInstanced(cube, mat, transforms);
+
+    SceneRenderer renderer(window->Device());
+    Image img;
+    ASSERT_TRUE(renderer.RenderToImage(*cam, 160, 90, img));
+    EXPECT_EQ(renderer.LastStats().instancedCalls, 1);
+    for (Vector3 p : at)
+        EXPECT_EQ(At(img, cam->WorldToScreenPoint(p)), Green) << p.x << ", " << p.y;
+    EXPECT_EQ(At(img, cam->WorldToScreenPoint({0, -1, 8})), Color::Black());
+}
