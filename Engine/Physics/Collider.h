@@ -59,6 +59,8 @@ private:
     virtual btCollisionShape* CreateShape(Vector3 worldScale) const = 0;
     /// Principal moments of inertia (kg m²) of the shape about its own centre, in the object's axes.
     virtual Vector3 ShapeInertia(float massKg, Vector3 worldScale) const = 0;
+    /// Volume (m³) of the scaled shape, to share a body's mass among its colliders.
+    virtual float ShapeVolume(Vector3 worldScale) const = 0;
     /// Radius (m) of the swept sphere used against tunnelling.
     virtual float CcdRadius(Vector3 worldScale) const = 0;
     /// Convex shapes hide themselves from rays that start inside them; meshes do not.

@@ -2,11 +2,7 @@
 #include "Engine/Physics/Collider.h"
 
 #include <cstdint>
-#include <memory>
 #include <vector>
-
-class btTriangleIndexVertexArray;
-struct btTriangleInfoMap;
 
 /// A static triangle mesh in the object's local space (scaled by the object's world scale). Triangles are
 /// one-sided for rays: their front is the side from which the vertices run clockwise when seen with
@@ -15,9 +11,6 @@ struct btTriangleInfoMap;
 /// bumping. Only for static objects: on an object with a Rigidbody it is refused with a warning.
 class MeshCollider : public Collider {
 public:
-    MeshCollider();
-    ~MeshCollider() override;
-
     /// Replaces the mesh. indices hold three vertex indices per triangle; out-of-range indices and
     /// degenerate triangles are dropped with a warning.
     void SetMesh(std::vector<Vector3> vertices, std::vector<uint32_t> indices);
@@ -31,12 +24,10 @@ protected:
 private:
     btCollisionShape* CreateShape(Vector3 worldScale) const override;
     Vector3 ShapeInertia(float massKg, Vector3 worldScale) const override;
+    float ShapeVolume(Vector3 worldScale) const override;
     float CcdRadius(Vector3 worldScale) const override;
     bool IsConvex() const override { return false; }
 
     std::vector<Vector3> vertices;
     std::vector<uint32_t> indices;
-    /// Bullet's view of the scaled mesh; rebuilt with the shape.
-    struct Built;
-    mutable std::unique_ptr<Built> built;
 };

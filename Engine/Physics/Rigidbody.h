@@ -95,7 +95,7 @@ public:
     float Mass() const { return mass; }
     void SetMass(float kg);
     /// Centre of mass in the object's local space (m, unscaled). Setting it keeps the inertia tensor.
-    Vector3 CenterOfMass() const { return centerOfMass; }
+    Vector3 CenterOfMass() const;
     void SetCenterOfMass(Vector3 local);
     /// Back to the centre of the colliders' volume.
     void ResetCenterOfMass();

@@ -18,6 +18,7 @@ protected:
 private:
     btCollisionShape* CreateShape(Vector3 worldScale) const override;
     Vector3 ShapeInertia(float massKg, Vector3 worldScale) const override;
+    float ShapeVolume(Vector3 worldScale) const override;
     float CcdRadius(Vector3 worldScale) const override;
 
     Vector3 center;

@@ -1,0 +1,303 @@
+#include "Engine/Physics/Physics.h"
+
+#include "Engine/Core/Mathf.h"
+#include "Engine/Core/Time.h"
+#include "Engine/Physics/PhysicsWorld.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using namespace PhysicsInternal;
+
+// ---------------------------------------------------------------------------------------------------
+// Settings
+
+Vector3 Physics::Gravity() {
+    return CurrentSettings().gravity;
+}
+
+void Physics::SetGravity(Vector3 g) {
+    if (g.IsFinite()) CurrentSettings().gravity = g;
+}
+
+int Physics::SolverIterations() {
+    return CurrentSettings().iterations;
+}
+
+void Physics::SetSolverIterations(int n) {
+    CurrentSettings().iterations = std::max(1, n);
+    if (World* w = World::Get()) w->ApplySettings();
+}
+
+int Physics::SolverVelocityIterations() {
+    return CurrentSettings().velocityIterations;
+}
+
+void Physics::SetSolverVelocityIterations(int n) {
+    CurrentSettings().velocityIterations = std::max(1, n);
+}
+
+float Physics::BounceThreshold() {
+    return CurrentSettings().bounceThreshold;
+}
+
+void Physics::SetBounceThreshold(float v) {
+    if (!std::isfinite(v)) return;
+    CurrentSettings().bounceThreshold = std::max(0.0f, v);
+    if (World* w = World::Get()) w->ApplySettings();
+}
+
+bool Physics::QueriesHitTriggers() {
+    return CurrentSettings().queriesHitTriggers;
+}
+
+void Physics::SetQueriesHitTriggers(bool on) {
+    CurrentSettings().queriesHitTriggers = on;
+}
+
+bool Physics::AutoSimulation() {
+    return CurrentSettings().autoSimulation;
+}
+
+void Physics::SetAutoSimulation(bool on) {
+    CurrentSettings().autoSimulation = on;
+}
+
+void Physics::ResetSettings() {
+    CurrentSettings() = Settings{};
+    if (World* w = World::Get()) w->ApplySettings();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Stepping
+
+void Physics::Simulate(float dt) {
+    if (World* w = World::Get()) w->Simulate(dt);
+}
+
+void Physics::SyncTransforms() {
+    if (World* w = World::Get(); w && !w->Stepping()) w->SyncTransforms();
+}
+
+float Physics::InterpolationFactor() {
+    if (!(Time::fixedDeltaTime > 0.0f)) return 1.0f;
+    const double into = Time::timeAsDouble - Time::fixedTimeAsDouble;
+    return Mathf::Clamp01(static_cast<float>(into / Time::fixedDeltaTime));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Queries
+
+namespace {
+/// Rays and sweeps of "infinite" length stop here (m): far beyond the arena, short enough to keep
+/// single-precision hit distances to a fraction of a millimetre.
+constexpr float LongestQuery = 1000.0f;
+
+struct Filter {
+    uint32_t layerMask;
+    bool hitTriggers;
+};
+
+bool HitTriggers(QueryTriggerInteraction q) {
+    return q == QueryTriggerInteraction::UseGlobal ? Physics::QueriesHitTriggers()
+                                                   : q == QueryTriggerInteraction::Collide;
+}
+
+/// Whether a collision object can be hit at all (the broadphase test).
+bool ObjectQueryable(const btCollisionObject* o) {
+    if (o->getUserIndex() == StaticColliderObject) {
+        const auto* s = static_cast<const ColliderSlot*>(o->getUserPointer());
+        return s->Active() && (!s->follows || s->follows->Active());
+    }
+    if (o->getUserIndex() == BodyObject) {
+        const auto* b = static_cast<const BodySlot*>(o->getUserPointer());
+        return b->Active() && !b->inCompound.empty();
+    }
+    return false;
+}
+
+bool ColliderPasses(const ColliderSlot* s, const Filter& f) {
+    if (!s || !s->Active()) return false;
+    if (s->collider->IsTrigger() && !f.hitTriggers) return false;
+    return ((f.layerMask >> s->collider->Layer()) & 1u) != 0;
+}
+
+btTransform ShapeWorldTransform(const ColliderSlot& s) {
+    btTransform t = s.CollisionObject()->getWorldTransform();
+    if (s.body && s.childIndex >= 0) t = t * s.body->compound->getChildTransform(s.childIndex);
+    return t;
+}
+
+/// Distance (m) from a world point to a convex collider's surface, negative inside; meshes give +inf.
+float ConvexDistance(const ColliderSlot& s, Vector3 p) {
+    const btCollisionShape* shape = s.shape.get();
+    const btVector3 local = ShapeWorldTransform(s).invXform(ToBt(p));
+    if (shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE)
+        return local.length() - static_cast<const btSphereShape*>(shape)->getRadius();
+    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+        const btVector3 q = local.absolute() - half;
+        const btVector3 outside(std::max(q.x(), 0.0f), std::max(q.y(), 0.0f), std::max(q.z(), 0.0f));
+        return outside.length() + std::min(std::max(q.x(), std::max(q.y(), q.z())), 0.0f);
+    }
+    return Physics::Infinity;
+}
+
+struct Hit {
+    RaycastHit hit;
+    int colliderId;
+};
+
+/// Reused between queries so that none allocates once warmed up.
+std::vector<Hit>& Scratch() {
+    static std::vector<Hit> hits;
+    return hits;
+}
+
+void Record(std::vector<Hit>& hits, const ColliderSlot* s, Vector3 point, Vector3 normal, float distance) {
+    for (Hit& h : hits)
+        if (h.colliderId == s->id) {
+            if (distance < h.hit.distance) h.hit = {point, normal, distance, h.hit.collider, h.hit.rigidbody};
+            return;
+        }
+    Rigidbody* rb = s->body ? s->body->rb : (s->follows ? s->follows->rb : nullptr);
+    hits.push_back({{point, normal, distance, s->collider, rb}, s->id});
+}
+
+void SortHits(std::vector<Hit>& hits) {
+    std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+        if (a.hit.distance != b.hit.distance) return a.hit.distance < b.hit.distance;
+        return a.colliderId < b.colliderId;
+    });
+}
+
+struct RayCollector : btCollisionWorld::RayResultCallback {
+    RayCollector(World& w, Vector3 from, Vector3 dir, float length, Filter f, bool all, std::vector<Hit>& out)
+        : world(w), from(from), dir(dir), length(length), filter(f), all(all), hits(out) {
+        m_flags = btTriangleRaycastCallback::kF_FilterBackfaces |
+                  btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return ObjectQueryable(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        const ColliderSlot* s = world.ColliderOf(r.m_collisionObject, child);
+        if (!ColliderPasses(s, filter)) return m_closestHitFraction;
+        if (s->convex && ConvexDistance(*s, from) <= 0.0f) return m_closestHitFraction;
+        btVector3 n = normalInWorldSpace
+                          ? r.m_hitNormalLocal
+                          : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        const float distance = r.m_hitFraction * length;
+        Record(hits, s, from + dir * distance, FromBt(n.normalized()), distance);
+        m_collisionObject = r.m_collisionObject;
+        if (all) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        return r.m_hitFraction;
+    }
+    World& world;
+    Vector3 from, dir;
+    float length;
+    Filter filter;
+    bool all;
+    std::vector<Hit>& hits;
+};
+
+struct SweepCollector : btCollisionWorld::ConvexResultCallback {
+    SweepCollector(World& w, Vector3 from, Vector3 dir, float length, float radius, Filter f, bool all,
+                   std::vector<Hit>& out)
+        : world(w), from(from), dir(dir), length(length), radius(radius), filter(f), all(all), hits(out) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return ObjectQueryable(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        const ColliderSlot* s = world.ColliderOf(r.m_hitCollisionObject, child);
+        if (!ColliderPasses(s, filter)) return m_closestHitFraction;
+        // What the sphere already overlaps at its start is not a hit.
+        if (s->convex ? ConvexDistance(*s, from) <= radius : r.m_hitFraction <= 0.0f)
+            return m_closestHitFraction;
+        btVector3 n = normalInWorldSpace
+                          ? r.m_hitNormalLocal
+                          : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        Record(hits, s, FromBt(r.m_hitPointLocal), FromBt(n.normalized()), r.m_hitFraction * length);
+        if (all) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        return r.m_hitFraction;
+    }
+    World& world;
+    Vector3 from, dir;
+    float length, radius;
+    Filter filter;
+    bool all;
+    std::vector<Hit>& hits;
+};
+
+/// Runs a ray (radius 0) or a sphere sweep; leaves the hits, sorted, in Scratch().
+bool Query(Vector3 origin, float radius, Vector3 direction, float maxDistance, uint32_t mask,
+           QueryTriggerInteraction q, bool all) {
+    std::vector<Hit>& hits = Scratch();
+    hits.clear();
+    World* w = World::Get();
+    const Vector3 dir = direction.Normalized();
+    if (!w || dir.SqrMagnitude() == 0.0f || !origin.IsFinite() || !(maxDistance >= 0.0f) || !(radius >= 0.0f))
+        return false;
+    const float length = std::min(maxDistance, LongestQuery);
+    const Filter filter{mask, HitTriggers(q)};
+    const Vector3 to = origin + dir * length;
+    if (radius == 0.0f) {
+        RayCollector cb(*w, origin, dir, length, filter, all, hits);
+        w->Dynamics().rayTest(ToBt(origin), ToBt(to), cb);
+    } else {
+        const btSphereShape sphere(radius);
+        SweepCollector cb(*w, origin, dir, length, radius, filter, all, hits);
+        const btTransform a(btQuaternion::getIdentity(), ToBt(origin));
+        const btTransform b(btQuaternion::getIdentity(), ToBt(to));
+        w->Dynamics().convexSweepTest(&sphere, a, b, cb);
+    }
+    SortHits(hits);
+    return !hits.empty();
+}
+
+int CopyHits(std::span<RaycastHit> results) {
+    const std::vector<Hit>& hits = Scratch();
+    const size_t n = std::min(results.size(), hits.size());
+    for (size_t i = 0; i < n; ++i)
+        results[i] = hits[i].hit;
+    return static_cast<int>(n);
+}
+} // namespace
+
+bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance,
+                      uint32_t layerMask, QueryTriggerInteraction triggers) {
+    if (!Query(origin, 0.0f, direction, maxDistance, layerMask, triggers, false)) return false;
+    hit = Scratch().front().hit;
+    return true;
+}
+
+bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask,
+                      QueryTriggerInteraction triggers) {
+    return Query(origin, 0.0f, direction, maxDistance, layerMask, triggers, false);
+}
+
+int Physics::RaycastAll(Vector3 origin, Vector3 direction, std::span<RaycastHit> results, float maxDistance,
+                        uint32_t layerMask, QueryTriggerInteraction triggers) {
+    Query(origin, 0.0f, direction, maxDistance, layerMask, triggers, true);
+    return CopyHits(results);
+}
+
+bool Physics::SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hit, float maxDistance,
+                         uint32_t layerMask, QueryTriggerInteraction triggers) {
+    if (!Query(origin, radius, direction, maxDistance, layerMask, triggers, false)) return false;
+    hit = Scratch().front().hit;
+    return true;
+}
+
+int Physics::SphereCastAll(Vector3 origin, float radius, Vector3 direction, std::span<RaycastHit> results,
+                           float maxDistance, uint32_t layerMask, QueryTriggerInteraction triggers) {
+    Query(origin, radius, direction, maxDistance, layerMask, triggers, true);
+    return CopyHits(results);
+}
