@@ -177,8 +177,7 @@ void SortHits(std::vector<Hit>& hits) {
 struct RayCollector : btCollisionWorld::RayResultCallback {
     RayCollector(World& w, Vector3 from, Vector3 dir, float length, Filter f, bool all, std::vector<Hit>& out)
         : world(w), from(from), dir(dir), length(length), filter(f), all(all), hits(out) {
-        m_flags = btTriangleRaycastCallback::kF_FilterBackfaces |
-                  btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+        m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
     }
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return ObjectQueryable(static_cast<const btCollisionObject*>(proxy->m_clientObject));

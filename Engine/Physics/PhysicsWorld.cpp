@@ -7,6 +7,7 @@
 
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
+#include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 
 #include <algorithm>
 #include <cassert>
@@ -172,6 +173,28 @@ public:
     }
 };
 
+/// Solves only contacts that push: with one solve over all bodies, Bullet would hand it trigger
+/// manifolds too.
+class World::Solver : public btSequentialImpulseConstraintSolver {
+public:
+    explicit Solver(btDispatcher& d) : dispatcher(d) {}
+    btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
+                        btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
+                        btIDebugDraw* debugDrawer, btDispatcher* d) override {
+        responding.clear();
+        for (int i = 0; i < numManifolds; ++i)
+            if (dispatcher.needsResponse(manifolds[i]->getBody0(), manifolds[i]->getBody1()))
+                responding.push_back(manifolds[i]);
+        return btSequentialImpulseConstraintSolver::solveGroup(bodies, numBodies, responding.data(),
+                                                               static_cast<int>(responding.size()), constraints,
+                                                               numConstraints, info, debugDrawer, d);
+    }
+
+private:
+    btDispatcher& dispatcher;
+    std::vector<btPersistentManifold*> responding;
+};
+
 // ---------------------------------------------------------------------------------------------------
 // World
 
@@ -189,8 +212,15 @@ World::World() : pairs(std::make_unique<PairSet>()) {
     config->setConvexConvexMultipointIterations(3, 3);
     config->setPlaneConvexMultipointIterations(3, 3);
     dispatcher = std::make_unique<Dispatcher>(config.get());
+    // Spheres against boxes in closed form: the general convex path with its extra perturbed points
+    // would kick a ball dropped straight onto a slab sideways.
+    sphereBox = std::make_unique<btSphereBoxCollisionAlgorithm::CreateFunc>();
+    boxSphere = std::make_unique<btSphereBoxCollisionAlgorithm::CreateFunc>();
+    boxSphere->m_swapped = true;
+    dispatcher->registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, sphereBox.get());
+    dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, boxSphere.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
-    solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    solver = std::make_unique<Solver>(*dispatcher);
     dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                          config.get());
     dynamics->setGravity(btVector3(0, 0, 0)); // gravity is integrated in the pre-step
@@ -224,6 +254,9 @@ void World::ApplySettings() {
     // position iterations.
     info.m_numIterations = std::max(1, settings.iterations);
     info.m_splitImpulse = 1;
+    // Every overlap is pushed out by position correction alone: a velocity push out of shallow overlaps
+    // would add energy and make bounces higher than the restitution gives.
+    info.m_splitImpulsePenetrationThreshold = 0.0f;
     // No warm starting: nothing from an earlier step may steer this one.
     info.m_solverMode &= ~SOLVER_USE_WARMSTARTING;
     info.m_restitutionVelocityThreshold = std::max(0.0f, settings.bounceThreshold);

@@ -162,6 +162,7 @@ private:
     struct PairKey;
     struct Pair;
     class Dispatcher;
+    class Solver;
 
     void Attach(ColliderSlot& s);
     void Detach(ColliderSlot& s);
@@ -177,6 +178,7 @@ private:
     static World* instance;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btCollisionAlgorithmCreateFunc> sphereBox, boxSphere;
     std::unique_ptr<btBroadphaseInterface> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<btDiscreteDynamicsWorld> dynamics;

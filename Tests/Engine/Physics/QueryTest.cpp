@@ -1,0 +1,150 @@
+#include "Tests/Engine/Physics/PhysicsFixture.h"
+
+#include <array>
+#include "Engine/Core/Mathf.h"
+
+#include <cmath>
+
+namespace {
+using QueryTest = PhysicsTest;
+using QTI = QueryTriggerInteraction;
+
+std::string NameOf(const RaycastHit& h) {
+    return h.collider ? h.collider->gameObject().Name() : "";
+}
+} // namespace
+
+TEST_F(QueryTest, RayStartingInsideABoxIgnoresIt) {
+    StaticBox("Inside", {0, 0, 0}, {2, 2, 2});
+    StaticBox("Beyond", {5, 0, 0}, {1, 1, 1});
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, Vector3::Right(), hit, 10.0f));
+    EXPECT_EQ(NameOf(hit), "Beyond");
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-4f);
+    EXPECT_NEAR(hit.normal.x, -1.0f, 1e-4f) << "facing the caster";
+    EXPECT_EQ(hit.rigidbody, nullptr);
+    // From outside, the same box is hit as usual.
+    ASSERT_TRUE(Physics::Raycast({-3, 0, 0}, Vector3::Right(), hit, 10.0f));
+    EXPECT_EQ(NameOf(hit), "Inside");
+    EXPECT_NEAR(hit.distance, 2.0f, 1e-4f);
+}
+
+TEST_F(QueryTest, TriggersSeenOrIgnoredAsAsked) {
+    BoxCollider* trigger = StaticBox("Trigger", {2, 0, 0}, {1, 1, 1});
+    trigger->SetTrigger(true);
+    StaticBox("Solid", {4, 0, 0}, {1, 1, 1});
+    struct Case {
+        bool global;
+        QTI ask;
+        const char* expected;
+    } cases[] = {
+        {true, QTI::UseGlobal, "Trigger"}, {false, QTI::UseGlobal, "Solid"}, {true, QTI::Ignore, "Solid"},
+        {false, QTI::Collide, "Trigger"},
+    };
+    for (const Case& c : cases) {
+        Physics::SetQueriesHitTriggers(c.global);
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast({0, 0, 0}, Vector3::Right(), hit, 10.0f, Physics::AllLayers, c.ask));
+        EXPECT_EQ(NameOf(hit), c.expected) << "global " << c.global << " ask " << int(c.ask);
+    }
+}
+
+TEST_F(QueryTest, AllHitsSortedNearestFirstWithMaskAndBuffer) {
+    // Created out of order; one on layer 3.
+    StaticBox("D", {8, 0, 0}, {1, 1, 1});
+    StaticBox("B", {4, 0, 0}, {1, 1, 1});
+    StaticBox("C", {6, 0, 0}, {1, 1, 1})->SetLayer(3);
+    StaticBox("A", {2, 0, 0}, {1, 1, 1});
+    Rigidbody* body = DynamicSphere("Body", {10, 0, 0}, 0.5f);
+    body->SetUseGravity(false);
+
+    std::array<RaycastHit, 8> hits;
+    int n = Physics::RaycastAll({0, 0, 0}, Vector3::Right(), hits, 20.0f);
+    ASSERT_EQ(n, 5);
+    const char* order[] = {"A", "B", "C", "D", "Body"};
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(NameOf(hits[i]), order[i]);
+        if (i > 0) {
+            EXPECT_LT(hits[i - 1].distance, hits[i].distance);
+        }
+    }
+    EXPECT_EQ(hits[4].rigidbody, body);
+
+    n = Physics::RaycastAll({0, 0, 0}, Vector3::Right(), hits, 20.0f, Physics::AllLayers & ~(1u << 3));
+    ASSERT_EQ(n, 4);
+    EXPECT_EQ(NameOf(hits[2]), "D") << "C is on a masked layer";
+
+    std::array<RaycastHit, 2> two;
+    n = Physics::RaycastAll({0, 0, 0}, Vector3::Right(), two, 20.0f);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(NameOf(two[0]), "A");
+    EXPECT_EQ(NameOf(two[1]), "B") << "a short buffer keeps the nearest";
+
+    n = Physics::RaycastAll({0, 0, 0}, Vector3::Right(), hits, 5.0f);
+    EXPECT_EQ(n, 2) << "max distance";
+}
+
+TEST_F(QueryTest, SphereCastHitsWhatARayMisses) {
+    StaticBox("Post", {5, 0, 0.9f}, {1, 1, 1}); // its near face edge is 0.4 m beside the line
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, Vector3::Right(), hit, 10.0f));
+    ASSERT_TRUE(Physics::SphereCast({0, 0, 0}, 0.5f, Vector3::Right(), hit, 10.0f));
+    EXPECT_EQ(NameOf(hit), "Post");
+    EXPECT_GT(hit.distance, 4.0f);
+    EXPECT_LT(hit.distance, 4.5f);
+    std::array<RaycastHit, 4> hits;
+    EXPECT_EQ(Physics::SphereCastAll({0, 0, 0}, 0.5f, Vector3::Right(), hits, 10.0f), 1);
+    // A sphere that starts overlapping the post does not report it.
+    EXPECT_FALSE(Physics::SphereCast({5, 0, 0}, 0.5f, Vector3::Right(), hit, 10.0f));
+}
+
+TEST_F(QueryTest, DisabledCollidersAreNeverHit) {
+    BoxCollider* box = StaticBox("Box", {3, 0, 0}, {1, 1, 1});
+    EXPECT_TRUE(Physics::Raycast({0, 0, 0}, Vector3::Right(), 10.0f));
+    box->SetEnabled(false);
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, Vector3::Right(), 10.0f));
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::SphereCast({0, 0, 0}, 0.3f, Vector3::Right(), hit, 10.0f));
+    box->gameObject().SetActive(false);
+    box->SetEnabled(true);
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, Vector3::Right(), 10.0f)) << "its object is inactive";
+    box->gameObject().SetActive(true);
+    EXPECT_TRUE(Physics::Raycast({0, 0, 0}, Vector3::Right(), 10.0f));
+}
+
+TEST_F(QueryTest, MeshIsHitFromItsFrontOnly) {
+    GameObject* go = GameObject::Create("Ground");
+    auto* mesh = go->AddComponent<MeshCollider>();
+    // Two triangles of a 10 m square at y = 0, facing up: Cross(b - a, c - a) points to +y.
+    mesh->SetMesh({{-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}, {5, 0, -5}}, {0, 1, 2, 0, 2, 3});
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({1, 3, 1}, Vector3::Down(), hit, 10.0f));
+    EXPECT_NEAR(hit.distance, 3.0f, 1e-4f);
+    EXPECT_NEAR(hit.normal.y, 1.0f, 1e-4f);
+    EXPECT_FALSE(Physics::Raycast({1, -3, 1}, Vector3::Up(), 10.0f)) << "from behind";
+}
+
+TEST_F(QueryTest, BadMeshIndicesAreDroppedWithAWarning) {
+    GameObject* go = GameObject::Create("Ground");
+    auto* mesh = go->AddComponent<MeshCollider>();
+    LogCapture log;
+    mesh->SetMesh({{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}, {0, 1, 2, 0, 1, 7, 0, 0, 1, 2});
+    EXPECT_EQ(mesh->TriangleCount(), 1);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+    EXPECT_TRUE(Physics::Raycast({0.2f, 1, 0.2f}, Vector3::Down(), 2.0f));
+    mesh->SetMesh({}, {});
+    EXPECT_FALSE(Physics::Raycast({0.2f, 1, 0.2f}, Vector3::Down(), 2.0f)) << "an empty mesh is hit by nothing";
+}
+
+TEST_F(QueryTest, HitDistanceOnATurnedBoxIsExact) {
+    BoxCollider* box = StaticBox("Turned", {0, 0, 0}, {2, 2, 2});
+    box->transform().SetRotation(Quaternion::AngleAxis(30.0f, Vector3::Up()));
+    Physics::SyncTransforms();
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({-5, 0.3f, 0}, Vector3::Right(), hit, 10.0f));
+    // The face at local x = -1 lies 1 m from the centre along (cos 30, 0, -sin 30): the ray meets it at
+    // x = -1 / cos 30.
+    EXPECT_NEAR(hit.distance, 5.0f - 1.0f / std::cos(30.0f * Mathf::Deg2Rad), 1e-4f);
+    const Vector3 faceNormal = Quaternion::AngleAxis(30.0f, Vector3::Up()) * Vector3::Left();
+    EXPECT_NEAR(Vector3::Dot(hit.normal, faceNormal), 1.0f, 1e-4f);
+}
