@@ -178,16 +178,17 @@ public:
 class World::Solver : public btSequentialImpulseConstraintSolver {
 public:
     explicit Solver(btDispatcher& d) : dispatcher(d) {}
-    btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
-                        btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
-                        btIDebugDraw* debugDrawer, btDispatcher* d) override {
+    btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                        int numManifolds, btTypedConstraint** constraints, int numConstraints,
+                        const btContactSolverInfo& info, btIDebugDraw* debugDrawer,
+                        btDispatcher* d) override {
         responding.clear();
         for (int i = 0; i < numManifolds; ++i)
             if (dispatcher.needsResponse(manifolds[i]->getBody0(), manifolds[i]->getBody1()))
                 responding.push_back(manifolds[i]);
-        return btSequentialImpulseConstraintSolver::solveGroup(bodies, numBodies, responding.data(),
-                                                               static_cast<int>(responding.size()), constraints,
-                                                               numConstraints, info, debugDrawer, d);
+        return btSequentialImpulseConstraintSolver::solveGroup(
+            bodies, numBodies, responding.data(), static_cast<int>(responding.size()), constraints,
+            numConstraints, info, debugDrawer, d);
     }
 
 private:

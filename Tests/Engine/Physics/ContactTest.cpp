@@ -175,7 +175,8 @@ TEST_F(ContactTest, DeliverySortedByBodyId) {
     std::vector<std::string> order;
     for (const Event& e : events)
         if (e.step == 3) order.push_back(e.self + ">" + e.other);
-    const std::vector<std::string> expected = {"Floor>C", "C>Floor", "Floor>A", "A>Floor", "Floor>B", "B>Floor"};
+    const std::vector<std::string> expected = {"Floor>C", "C>Floor", "Floor>A",
+                                               "A>Floor", "Floor>B", "B>Floor"};
     EXPECT_EQ(order, expected);
 }
 
@@ -277,7 +278,8 @@ TEST_F(ContactTest, ChangesInsideAHandlerTakeEffectAfterDelivery) {
     Run(10);
     EXPECT_EQ(first->Position(), firstPos) << "kinematic from then on";
     EXPECT_GE(Between("Floor", "First").size(), 1u);
-    EXPECT_EQ(Between("Floor", "First").back().kind, "exit") << "a kinematic box and a static floor do not touch";
+    EXPECT_EQ(Between("Floor", "First").back().kind, "exit")
+        << "a kinematic box and a static floor do not touch";
 }
 
 TEST_F(ContactTest, AThrowingHandlerIsLoggedAndTheOthersStillHear) {

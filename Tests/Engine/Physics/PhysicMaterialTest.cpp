@@ -12,12 +12,17 @@ TEST(PhysicMaterialTest, CombineTakesTheHigherMode) {
         Mode mb;
         float expected;
     } cases[] = {
-        {0.2f, Mode::Average, 0.6f, Mode::Average, 0.4f},   {0.2f, Mode::Minimum, 0.6f, Mode::Minimum, 0.2f},
-        {0.2f, Mode::Multiply, 0.6f, Mode::Multiply, 0.12f}, {0.2f, Mode::Maximum, 0.6f, Mode::Maximum, 0.6f},
+        {0.2f, Mode::Average, 0.6f, Mode::Average, 0.4f},
+        {0.2f, Mode::Minimum, 0.6f, Mode::Minimum, 0.2f},
+        {0.2f, Mode::Multiply, 0.6f, Mode::Multiply, 0.12f},
+        {0.2f, Mode::Maximum, 0.6f, Mode::Maximum, 0.6f},
         // mixed modes: maximum > multiply > minimum > average, whichever side asks
-        {0.55f, Mode::Maximum, 0.0f, Mode::Average, 0.55f}, {0.0f, Mode::Average, 0.55f, Mode::Maximum, 0.55f},
-        {0.5f, Mode::Multiply, 0.4f, Mode::Maximum, 0.5f},  {0.5f, Mode::Minimum, 0.4f, Mode::Multiply, 0.2f},
-        {0.5f, Mode::Average, 0.4f, Mode::Minimum, 0.4f},   {0.5f, Mode::Multiply, 0.4f, Mode::Average, 0.2f},
+        {0.55f, Mode::Maximum, 0.0f, Mode::Average, 0.55f},
+        {0.0f, Mode::Average, 0.55f, Mode::Maximum, 0.55f},
+        {0.5f, Mode::Multiply, 0.4f, Mode::Maximum, 0.5f},
+        {0.5f, Mode::Minimum, 0.4f, Mode::Multiply, 0.2f},
+        {0.5f, Mode::Average, 0.4f, Mode::Minimum, 0.4f},
+        {0.5f, Mode::Multiply, 0.4f, Mode::Average, 0.2f},
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(PhysicMaterial::Combine(c.a, c.ma, c.b, c.mb), c.expected)

@@ -1,7 +1,7 @@
 #include "Tests/Engine/Physics/PhysicsFixture.h"
 
-#include <array>
 #include "Engine/Core/Mathf.h"
+#include <array>
 
 #include <cmath>
 
@@ -38,7 +38,9 @@ TEST_F(QueryTest, TriggersSeenOrIgnoredAsAsked) {
         QTI ask;
         const char* expected;
     } cases[] = {
-        {true, QTI::UseGlobal, "Trigger"}, {false, QTI::UseGlobal, "Solid"}, {true, QTI::Ignore, "Solid"},
+        {true, QTI::UseGlobal, "Trigger"},
+        {false, QTI::UseGlobal, "Solid"},
+        {true, QTI::Ignore, "Solid"},
         {false, QTI::Collide, "Trigger"},
     };
     for (const Case& c : cases) {
@@ -133,7 +135,8 @@ TEST_F(QueryTest, BadMeshIndicesAreDroppedWithAWarning) {
     EXPECT_EQ(log.Count(LogLevel::Warning), 1);
     EXPECT_TRUE(Physics::Raycast({0.2f, 1, 0.2f}, Vector3::Down(), 2.0f));
     mesh->SetMesh({}, {});
-    EXPECT_FALSE(Physics::Raycast({0.2f, 1, 0.2f}, Vector3::Down(), 2.0f)) << "an empty mesh is hit by nothing";
+    EXPECT_FALSE(Physics::Raycast({0.2f, 1, 0.2f}, Vector3::Down(), 2.0f))
+        << "an empty mesh is hit by nothing";
 }
 
 TEST_F(QueryTest, HitDistanceOnATurnedBoxIsExact) {

@@ -29,7 +29,8 @@ TEST_F(RigidbodyTest, AccelerationModeIgnoresMassAndInertia) {
         for (int i = 0; i < 60; ++i) {
             // a wheel spring at the front right, and air roll about the body axis
             const Vector3 wheel = rb->Position() + rb->Rotation() * Vector3{0.18f, 0.18f, 0.35f};
-            rb->AddForceAtPosition(rb->Rotation() * Vector3{0.0f, 3.0f, 0.0f}, wheel, ForceMode::Acceleration);
+            rb->AddForceAtPosition(rb->Rotation() * Vector3{0.0f, 3.0f, 0.0f}, wheel,
+                                   ForceMode::Acceleration);
             rb->AddRelativeTorque({0.5f, 0.0f, 2.0f}, ForceMode::Acceleration);
             Steps(1);
         }
@@ -197,9 +198,11 @@ TEST_F(RigidbodyTest, CentreOfMassApartFromTheOrigin) {
     rb->SetAngularVelocity({4.0f, 0.0f, 0.0f});
     const Vector3 com = rb->WorldCenterOfMass();
     const Vector3 originVel = rb->GetPointVelocity(rb->Position());
-    EXPECT_NEAR((originVel - Vector3::Cross({4.0f, 0.0f, 0.0f}, rb->Position() - com)).Magnitude(), 0.0f, 1e-6f);
+    EXPECT_NEAR((originVel - Vector3::Cross({4.0f, 0.0f, 0.0f}, rb->Position() - com)).Magnitude(), 0.0f,
+                1e-6f);
     Steps(100);
-    EXPECT_NEAR((rb->WorldCenterOfMass() - com).Magnitude(), 0.0f, 1e-4f) << "it spins about its centre of mass";
+    EXPECT_NEAR((rb->WorldCenterOfMass() - com).Magnitude(), 0.0f, 1e-4f)
+        << "it spins about its centre of mass";
     EXPECT_GT((rb->Position() - Vector3{2.0f, 5.0f, 0.0f}).Magnitude(), 0.1f) << "so the origin moves";
 }
 
