@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 namespace {
-struct Event {
+struct Report {
     std::string self, other;
     std::string kind; // "enter", "stay", "exit", "trigger enter", ...
     int step;
@@ -12,10 +12,10 @@ struct Event {
     Vector3 point;
     Vector3 relativeVelocity;
 };
-std::vector<Event> events;
+std::vector<Report> reports;
 int currentStep = 0;
 
-/// Writes every report it hears into events.
+/// Writes every report it hears into reports.
 class Recorder : public Component {
 public:
     void OnCollisionEnter(const Collision& c) override { Note("enter", c); }
@@ -27,16 +27,16 @@ public:
 
 private:
     void Note(const char* kind, const Collision& c) {
-        Event e{gameObject().Name(), c.gameObject()->Name(), kind, currentStep, c.ContactCount(), {}, {},
+        Report e{gameObject().Name(), c.gameObject()->Name(), kind, currentStep, c.ContactCount(), {}, {},
                 c.relativeVelocity};
         if (c.ContactCount() > 0) {
             e.normal = c.GetContact(0).normal;
             e.point = c.GetContact(0).point;
         }
-        events.push_back(e);
+        reports.push_back(e);
     }
     void NoteTrigger(const char* kind, Collider& o) {
-        events.push_back({gameObject().Name(), o.gameObject().Name(), kind, currentStep, 0, {}, {}, {}});
+        reports.push_back({gameObject().Name(), o.gameObject().Name(), kind, currentStep, 0, {}, {}, {}});
     }
 };
 
@@ -44,7 +44,7 @@ class ContactTest : public PhysicsTest {
 protected:
     void SetUp() override {
         PhysicsTest::SetUp();
-        events.clear();
+        reports.clear();
         currentStep = 0;
     }
     static void Run(int n) {
@@ -53,14 +53,14 @@ protected:
             Steps(1);
         }
     }
-    static std::vector<Event> Between(const std::string& self, const std::string& other) {
-        std::vector<Event> out;
-        for (const Event& e : events)
+    static std::vector<Report> Between(const std::string& self, const std::string& other) {
+        std::vector<Report> out;
+        for (const Report& e : reports)
             if (e.self == self && e.other == other) out.push_back(e);
         return out;
     }
     /// "enter" once, then "stay" on consecutive steps, then "exit" once.
-    static void ExpectEnterStayExit(const std::vector<Event>& seq, const std::string& prefix) {
+    static void ExpectEnterStayExit(const std::vector<Report>& seq, const std::string& prefix) {
         ASSERT_GE(seq.size(), 3u);
         EXPECT_EQ(seq.front().kind, prefix + "enter");
         EXPECT_EQ(seq.back().kind, prefix + "exit");
@@ -140,8 +140,8 @@ TEST_F(ContactTest, BoxSlidingIntoAWallAndAway) {
     box->SetVelocity({-4.0f, 0.0f, 0.0f});
     Run(30);
 
-    const std::vector<Event> boxSide = Between("Box", "Wall");
-    const std::vector<Event> wallSide = Between("Wall", "Box");
+    const std::vector<Report> boxSide = Between("Box", "Wall");
+    const std::vector<Report> wallSide = Between("Wall", "Box");
     ASSERT_NO_FATAL_FAILURE(ExpectEnterStayExit(boxSide, ""));
     ASSERT_NO_FATAL_FAILURE(ExpectEnterStayExit(wallSide, ""));
     ASSERT_EQ(boxSide.size(), wallSide.size()) << "both sides hear every report";
@@ -156,7 +156,7 @@ TEST_F(ContactTest, BoxSlidingIntoAWallAndAway) {
     EXPECT_LT(boxSide.front().relativeVelocity.x, -3.0f) << "the wall approaches the box at its speed";
     EXPECT_EQ(boxSide.back().points, 0);
     // The floor contact began on the first step and lasted throughout.
-    const std::vector<Event> floor = Between("Box", "Floor");
+    const std::vector<Report> floor = Between("Box", "Floor");
     ASSERT_FALSE(floor.empty());
     EXPECT_EQ(floor.front().kind, "enter");
     EXPECT_EQ(floor.front().step, 1);
@@ -173,7 +173,7 @@ TEST_F(ContactTest, DeliverySortedByBodyId) {
     }
     Run(3);
     std::vector<std::string> order;
-    for (const Event& e : events)
+    for (const Report& e : reports)
         if (e.step == 3) order.push_back(e.self + ">" + e.other);
     const std::vector<std::string> expected = {"Floor>C", "C>Floor", "Floor>A",
                                                "A>Floor", "Floor>B", "B>Floor"};
@@ -193,7 +193,7 @@ TEST_F(ContactTest, TriggerEnterThenStayEveryStepThenExit) {
     car->SetVelocity({4.0f, 0.0f, 0.0f});
     Run(240);
 
-    const std::vector<Event> padSide = Between("Pad", "Car");
+    const std::vector<Report> padSide = Between("Pad", "Car");
     ASSERT_NO_FATAL_FAILURE(ExpectEnterStayExit(padSide, "trigger "));
     ASSERT_NO_FATAL_FAILURE(ExpectEnterStayExit(Between("Car", "Pad"), "trigger "));
     // Overlapping while |x| < 1.1 + 0.5: 3.2 m at 4 m/s is 0.8 s, about 96 steps.
@@ -213,7 +213,7 @@ TEST_F(ContactTest, DisabledCollidersAndComponentsHearNothing) {
 
     sphere->SetEnabled(false);
     Run(5);
-    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(reports.empty());
     sphere->SetEnabled(true);
     padRecorder->SetEnabled(false);
     Run(5);
@@ -265,7 +265,7 @@ TEST_F(ContactTest, ChangesInsideAHandlerTakeEffectAfterDelivery) {
     // Delivery went on after the handler with the step's reports: the floor heard all three boxes, but
     // the destroyed victim's own components heard nothing.
     int floorHeard = 0;
-    for (const Event& e : events)
+    for (const Report& e : reports)
         floorHeard += e.self == "Floor";
     EXPECT_EQ(floorHeard, 3);
     EXPECT_TRUE(Between("Victim", "Floor").empty());
