@@ -367,8 +367,13 @@ void World::Attach(ColliderSlot& s) {
     int flags = btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
     if (c.IsTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     s.object->setCollisionFlags(flags);
-    dynamics->addCollisionObject(s.object.get(), btBroadphaseProxy::StaticFilter,
-                                 btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    // A trigger riding on a body must also meet static colliders; static pieces never meet each other.
+    if (s.follows)
+        dynamics->addCollisionObject(s.object.get(), btBroadphaseProxy::DefaultFilter,
+                                     btBroadphaseProxy::AllFilter);
+    else
+        dynamics->addCollisionObject(s.object.get(), btBroadphaseProxy::StaticFilter,
+                                     btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     PlaceStatic(s);
 }
 

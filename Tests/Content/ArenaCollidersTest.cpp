@@ -53,7 +53,6 @@ protected:
         box->SetCenter(GamePhysics::CarBoxCenter);
         box->SetSize(GamePhysics::CarBoxSize);
         rb->SetCenterOfMass({0.0f, 0.18f, 0.0f});
-        rb->ResetInertiaTensor();
         rb->SetAngularDrag(0.0f);
         rb->SetMaxAngularVelocity(GamePhysics::MaxAngularSpeed);
         rb->SetCollisionDetectionMode(CollisionDetectionMode::ContinuousDynamic);
