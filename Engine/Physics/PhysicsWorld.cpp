@@ -44,18 +44,6 @@ bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, 
     return true;
 }
 
-bool SlotParticipates(const btCollisionObject* o) {
-    if (o->getUserIndex() == StaticColliderObject) {
-        const auto* s = static_cast<const ColliderSlot*>(o->getUserPointer());
-        return s->Active() && (!s->follows || s->follows->Active());
-    }
-    if (o->getUserIndex() == BodyObject) {
-        const auto* b = static_cast<const BodySlot*>(o->getUserPointer());
-        return b->Active() && !b->inCompound.empty();
-    }
-    return false;
-}
-
 bool HasBody(const btCollisionObject* o) {
     if (o->getUserIndex() == BodyObject) return true;
     return static_cast<const ColliderSlot*>(o->getUserPointer())->follows != nullptr;
@@ -166,7 +154,7 @@ class World::Dispatcher : public btCollisionDispatcher {
 public:
     using btCollisionDispatcher::btCollisionDispatcher;
     bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
-        if (!SlotParticipates(a) || !SlotParticipates(b)) return false;
+        if (!World::Participates(a) || !World::Participates(b)) return false;
         if (!HasBody(a) && !HasBody(b)) return false;
         if (!IsDynamic(a) && !IsDynamic(b) && !IsTrigger(a) && !IsTrigger(b)) return false;
         return btCollisionDispatcher::needsCollision(a, b);
@@ -200,6 +188,18 @@ private:
 // World
 
 World* World::instance = nullptr;
+
+bool World::Participates(const btCollisionObject* o) {
+    if (o->getUserIndex() == StaticColliderObject) {
+        const auto* s = static_cast<const ColliderSlot*>(o->getUserPointer());
+        return s->Active() && (!s->follows || s->follows->Active());
+    }
+    if (o->getUserIndex() == BodyObject) {
+        const auto* b = static_cast<const BodySlot*>(o->getUserPointer());
+        return b->Active() && !b->inCompound.empty();
+    }
+    return false;
+}
 
 World& World::Ensure() {
     if (!instance) instance = new World();
