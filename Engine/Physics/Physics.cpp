@@ -106,19 +106,6 @@ bool HitTriggers(QueryTriggerInteraction q) {
                                                    : q == QueryTriggerInteraction::Collide;
 }
 
-/// Whether a collision object can be hit at all (the broadphase test).
-bool ObjectQueryable(const btCollisionObject* o) {
-    if (o->getUserIndex() == StaticColliderObject) {
-        const auto* s = static_cast<const ColliderSlot*>(o->getUserPointer());
-        return s->Active() && (!s->follows || s->follows->Active());
-    }
-    if (o->getUserIndex() == BodyObject) {
-        const auto* b = static_cast<const BodySlot*>(o->getUserPointer());
-        return b->Active() && !b->inCompound.empty();
-    }
-    return false;
-}
-
 bool ColliderPasses(const ColliderSlot* s, const Filter& f) {
     if (!s || !s->Active()) return false;
     if (s->collider->IsTrigger() && !f.hitTriggers) return false;
@@ -181,7 +168,7 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
         m_flags = btTriangleRaycastCallback::kF_FilterBackfaces | btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     }
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return ObjectQueryable(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        return World::Participates(static_cast<const btCollisionObject*>(proxy->m_clientObject));
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
@@ -211,7 +198,7 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
                    std::vector<Hit>& out)
         : world(w), from(from), dir(dir), length(length), radius(radius), filter(f), all(all), hits(out) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return ObjectQueryable(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        return World::Participates(static_cast<const btCollisionObject*>(proxy->m_clientObject));
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;

@@ -51,8 +51,9 @@ public:
     /// Solver iterations per step (default 12). Values below 1 clamp to 1.
     static int SolverIterations();
     static void SetSolverIterations(int n);
-    /// Kept for the game's settings (default 4). The solver has one iteration count, and separates
-    /// velocity and position correction itself (split impulses); see Physics.cpp.
+    /// Kept for the game's settings (default 4). The solver has a single iteration count (the one above)
+    /// and keeps penetration recovery out of the velocity solve itself (split impulses), which is what
+    /// separate velocity iterations are for; this number does not change the solve.
     static int SolverVelocityIterations();
     static void SetSolverVelocityIterations(int n);
     /// Normal speed (m/s) below which contacts do not bounce (default 2).

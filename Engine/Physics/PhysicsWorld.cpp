@@ -17,7 +17,8 @@
 namespace PhysicsInternal {
 
 namespace {
-/// Points closer than this (m) make a contact; triggers need a real overlap.
+/// Points closer than this (m) make a contact; triggers need a real overlap. A fast car meets the ball
+/// at a gap of a centimetre or two when the detection runs.
 constexpr float ContactDistance = 0.02f;
 
 Settings settings;
@@ -42,18 +43,6 @@ bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, 
     if (w1->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE)
         btAdjustInternalEdgeContacts(cp, w1, w0, partId1, index1);
     return true;
-}
-
-bool SlotParticipates(const btCollisionObject* o) {
-    if (o->getUserIndex() == StaticColliderObject) {
-        const auto* s = static_cast<const ColliderSlot*>(o->getUserPointer());
-        return s->Active() && (!s->follows || s->follows->Active());
-    }
-    if (o->getUserIndex() == BodyObject) {
-        const auto* b = static_cast<const BodySlot*>(o->getUserPointer());
-        return b->Active() && !b->inCompound.empty();
-    }
-    return false;
 }
 
 bool HasBody(const btCollisionObject* o) {
@@ -166,7 +155,7 @@ class World::Dispatcher : public btCollisionDispatcher {
 public:
     using btCollisionDispatcher::btCollisionDispatcher;
     bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
-        if (!SlotParticipates(a) || !SlotParticipates(b)) return false;
+        if (!World::Participates(a) || !World::Participates(b)) return false;
         if (!HasBody(a) && !HasBody(b)) return false;
         if (!IsDynamic(a) && !IsDynamic(b) && !IsTrigger(a) && !IsTrigger(b)) return false;
         return btCollisionDispatcher::needsCollision(a, b);
@@ -200,6 +189,18 @@ private:
 // World
 
 World* World::instance = nullptr;
+
+bool World::Participates(const btCollisionObject* o) {
+    if (o->getUserIndex() == StaticColliderObject) {
+        const auto* s = static_cast<const ColliderSlot*>(o->getUserPointer());
+        return s->Active() && (!s->follows || s->follows->Active());
+    }
+    if (o->getUserIndex() == BodyObject) {
+        const auto* b = static_cast<const BodySlot*>(o->getUserPointer());
+        return b->Active() && !b->inCompound.empty();
+    }
+    return false;
+}
 
 World& World::Ensure() {
     if (!instance) instance = new World();
@@ -367,8 +368,13 @@ void World::Attach(ColliderSlot& s) {
     int flags = btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
     if (c.IsTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     s.object->setCollisionFlags(flags);
-    dynamics->addCollisionObject(s.object.get(), btBroadphaseProxy::StaticFilter,
-                                 btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    // A trigger riding on a body must also meet static colliders; static pieces never meet each other.
+    if (s.follows)
+        dynamics->addCollisionObject(s.object.get(), btBroadphaseProxy::DefaultFilter,
+                                     btBroadphaseProxy::AllFilter);
+    else
+        dynamics->addCollisionObject(s.object.get(), btBroadphaseProxy::StaticFilter,
+                                     btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     PlaceStatic(s);
 }
 

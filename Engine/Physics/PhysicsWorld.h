@@ -130,6 +130,8 @@ public:
     static World* Get() { return instance; }
     static World& Ensure();
     static BodySlot* SlotOf(const Rigidbody& rb) { return rb.slot; }
+    /// Whether a collision object takes part in contacts and queries now (enabled, with a shape).
+    static bool Participates(const btCollisionObject* o);
     ~World();
 
     void AddCollider(Collider& c);

@@ -72,14 +72,8 @@ void Rigidbody::SetCenterOfMass(Vector3 local) {
         Log::Warningf("PHYSICS {}: non-finite centre of mass refused", gameObject().Name());
         return;
     }
-    // The inertia stays what it was about the old centre, as the header promises.
-    const Vector3 keep = InertiaTensor();
     centerOfMass = local;
     centerOfMassSet = true;
-    if (!inertiaSet) {
-        inertia = keep;
-        inertiaSet = true;
-    }
     if (World* w = World::Get(); w && slot) w->RebuildCompound(*slot);
 }
 

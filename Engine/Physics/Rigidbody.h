@@ -94,7 +94,8 @@ public:
     /// kg, > 0; non-positive or non-finite values are refused with a warning.
     float Mass() const { return mass; }
     void SetMass(float kg);
-    /// Centre of mass in the object's local space (m, unscaled). Setting it keeps the inertia tensor.
+    /// Centre of mass in the object's local space (m, unscaled). Unless set by hand, the inertia tensor
+    /// follows it: the colliders' inertia about the new centre.
     Vector3 CenterOfMass() const;
     void SetCenterOfMass(Vector3 local);
     /// Back to the centre of the colliders' volume.

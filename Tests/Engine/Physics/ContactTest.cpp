@@ -28,7 +28,7 @@ public:
 private:
     void Note(const char* kind, const Collision& c) {
         Report e{gameObject().Name(), c.gameObject()->Name(), kind, currentStep, c.ContactCount(), {}, {},
-                c.relativeVelocity};
+                 c.relativeVelocity};
         if (c.ContactCount() > 0) {
             e.normal = c.GetContact(0).normal;
             e.point = c.GetContact(0).point;
@@ -294,4 +294,32 @@ TEST_F(ContactTest, AThrowingHandlerIsLoggedAndTheOthersStillHear) {
     EXPECT_EQ(log.Count(LogLevel::Exception), 1);
     EXPECT_EQ(Between("Box", "Floor").size(), 1u);
     EXPECT_EQ(Between("Floor", "Box").size(), 1u);
+}
+
+TEST_F(ContactTest, CollidersOnChildObjectsMoveWithTheirBody) {
+    Floor()->gameObject().AddComponent<Recorder>();
+    GameObject* go = GameObject::Create("Body");
+    go->transform().SetPosition({0.0f, 3.0f, 0.0f});
+    auto* rb = go->AddComponent<Rigidbody>();
+    go->AddComponent<Recorder>();
+    GameObject* foot = GameObject::Create("Foot");
+    foot->transform().SetParent(&go->transform(), false);
+    foot->transform().SetLocalPosition({0.0f, -1.0f, 0.0f});
+    foot->AddComponent<BoxCollider>()->SetSize({1.0f, 0.5f, 1.0f});
+    foot->AddComponent<Recorder>();
+    // A trigger riding on the body hears the static floor too.
+    GameObject* sensor = GameObject::Create("Sensor");
+    sensor->transform().SetParent(&go->transform(), false);
+    sensor->transform().SetLocalPosition({0.0f, -1.5f, 0.0f});
+    auto* s = sensor->AddComponent<SphereCollider>();
+    s->SetRadius(0.3f);
+    s->SetTrigger(true);
+    sensor->AddComponent<Recorder>();
+    EXPECT_EQ(foot->GetComponent<BoxCollider>()->attachedRigidbody(), rb);
+    Run(240);
+    EXPECT_NEAR(rb->Position().y, 1.25f, 0.01f) << "resting on the child box, 1 m below the body";
+    EXPECT_FALSE(Between("Foot", "Floor").empty());
+    EXPECT_FALSE(Between("Body", "Floor").empty()) << "the body's object hears its colliders' contacts";
+    EXPECT_FALSE(Between("Sensor", "Floor").empty());
+    EXPECT_EQ(Between("Sensor", "Floor").back().kind, "trigger stay");
 }

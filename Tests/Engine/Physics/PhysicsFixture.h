@@ -58,13 +58,13 @@ protected:
     static Rigidbody* CarBody(const std::string& name, Vector3 pos, float mass = 1.0f) {
         GameObject* go = GameObject::Create(name);
         go->transform().SetPosition(pos);
+        // The centre of mass is set before the box exists: the inertia still comes from the box.
         auto* rb = go->AddComponent<Rigidbody>();
+        rb->SetMass(mass);
+        rb->SetCenterOfMass({0.0f, 0.18f, 0.0f});
         auto* box = go->AddComponent<BoxCollider>();
         box->SetCenter({0.0f, 0.31053957f, 0.0f});
         box->SetSize({0.68571424f, 0.30438226f, 1.5678672f});
-        rb->SetMass(mass);
-        rb->SetCenterOfMass({0.0f, 0.18f, 0.0f});
-        rb->ResetInertiaTensor();
         rb->SetDrag(0.0f);
         rb->SetAngularDrag(0.0f);
         return rb;
