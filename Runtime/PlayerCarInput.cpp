@@ -1,8 +1,11 @@
 #include "Runtime/PlayerCarInput.h"
 
+#include "Engine/Core/GameObject.h"
 #include "Engine/Core/Mathf.h"
 #include "Engine/Core/Time.h"
 #include "Engine/Input/InputAction.h"
+#include "Engine/Physics/Rigidbody.h"
+#include "Runtime/CarController.h"
 
 #include <cmath>
 
@@ -37,6 +40,11 @@ struct PlayerCarInput::Actions {
 PlayerCarInput::PlayerCarInput() = default;
 PlayerCarInput::~PlayerCarInput() = default;
 
+void PlayerCarInput::Awake() {
+    car = gameObject().GetComponent<CarController>();
+    body = gameObject().GetComponent<Rigidbody>();
+}
+
 void PlayerCarInput::OnEnable() {
     // A fresh set each time; the old one (and its ball-cam handler) goes with it.
     actions = std::make_unique<Actions>();
@@ -51,9 +59,15 @@ void PlayerCarInput::OnDisable() {
         a->Disable();
 }
 
-std::optional<PlayerCarInput::CarFacts> PlayerCarInput::ReadCar() const {
-    if (carFacts) return carFacts();
-    return std::nullopt;
+PlayerCarInput::CarFacts PlayerCarInput::ReadCar() const {
+    CarFacts f;
+    if (const CarController* c = car.Get()) {
+        f.onSurface = c->onSurface;
+        f.surfaceNormal = c->surfaceNormal;
+        f.forward = c->Forward();
+    }
+    if (const Rigidbody* b = body.Get()) f.velocity = b->Velocity();
+    return f;
 }
 
 CarControls PlayerCarInput::Read() {
@@ -68,12 +82,12 @@ CarControls PlayerCarInput::Read() {
     if (std::fabs(t) < 0.05f) t = s.autoGas ? (stick.y < -0.5f ? -1.0f : 1.0f) : stick.y;
 
     const bool handbrake = in.handbrake.IsPressed();
-    const std::optional<CarFacts> car = ReadCar();
+    const CarFacts facts = ReadCar();
     float steer = 0.0f, pitch = 0.0f;
-    if (!car || car->onSurface) {
+    if (facts.onSurface) {
         pitchArmed = false;
         takeoffY = stick.y;
-        steer = Steer(stick, s, car.value_or(CarFacts{}), handbrake);
+        steer = Steer(stick, s, facts, handbrake);
         pitch = stick.y;
     } else {
         if (!pitchArmed && std::fabs(stick.y - takeoffY) > 0.25f) pitchArmed = true;

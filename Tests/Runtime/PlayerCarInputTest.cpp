@@ -1,14 +1,17 @@
 #include "Runtime/PlayerCarInput.h"
+#include "Content/CarBuilder.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Mathf.h"
 #include "Engine/Input/Input.h"
+#include "Engine/Physics/Physics.h"
+#include "Engine/Physics/Rigidbody.h"
+#include "Runtime/CarController.h"
 #include "Tests/Runtime/ServiceTest.h"
 
 #include <cmath>
 #include <functional>
 
 namespace {
-using Facts = PlayerCarInput::CarFacts;
 
 /// The first connected gamepad, plugged in when there is none.
 Gamepad& FirstPad(InputDevices& d) {
@@ -23,29 +26,38 @@ class PlayerCarInputTest : public ServiceTest {
 protected:
     void SetUp() override {
         ServiceTest::SetUp();
-        SceneManager::CreateScene("Arena");
+        Physics::ResetSettings();
+        Physics::SetAutoSimulation(false);
+        scene = &SceneManager::CreateScene("Arena");
         Spawn();
     }
+    void TearDown() override {
+        Physics::ResetSettings();
+        ServiceTest::TearDown();
+    }
 
-    /// A fresh car with a fresh input; the facts the test sets are what the car reports.
+    /// A fresh car with a fresh input, standing on flat ground at rest facing +z. Nothing steps it,
+    /// so what the test writes into the car is what the input reads.
     void Spawn() {
-        if (car) GameObject::Destroy(car);
+        if (car) GameObject::Destroy(&car->gameObject());
         SceneManager::FlushDestroyed();
-        car = GameObject::Create("Car");
-        input = car->AddComponent<PlayerCarInput>();
-        input->SetCarFacts([this]() -> std::optional<Facts> { return facts; });
-        facts = Facts{};
+        car = CarBuilder::Build(*scene, "Car_Blue", "Blue", {0, 0.05f, 0}, Quaternion::Identity());
+        input = car->gameObject().AddComponent<PlayerCarInput>();
+        car->SelectInput();
+        Ground(true);
         Input::Devices().Clear();
     }
+    void Ground(bool on) { car->onSurface = on; }
+    void Velocity(Vector3 v) { car->Body()->SetVelocity(v); }
     GameSettings::Data& S() { return GameSettings::D(); }
     InputDevices& Dev() { return Input::Devices(); }
     Gamepad& Pad() { return FirstPad(Dev()); }
     /// The grounded curve of a full-range stick value at standstill, unfiltered.
     static float GroundCurve(float x) { return StickShaper::Curve(x, GameSettings::Data{}.responseCurve); }
 
-    GameObject* car = nullptr;
+    Scene* scene = nullptr;
+    CarController* car = nullptr;
     PlayerCarInput* input = nullptr;
-    std::optional<Facts> facts;
 };
 } // namespace
 
@@ -150,7 +162,7 @@ TEST_F(PlayerCarInputTest, AirPitchArmsOnlyOnceTheStickHasMoved) {
     S().deadzone = 0.0f;
     const float c = GameSettings::Data{}.responseCurve / 2.0f;
     auto readAt = [&](float y, bool ground) {
-        facts->onSurface = ground;
+        Ground(ground);
         Pad().leftStick = {0, y};
         return input->Read().pitch;
     };
@@ -193,9 +205,9 @@ TEST_F(PlayerCarInputTest, FirstGroundedStepAfterLandingIsUnfiltered) {
     Pad().leftStick = {0.3f, 0};
     for (int i = 0; i < 10; ++i)
         input->Read();
-    facts->onSurface = false;
+    Ground(false);
     input->Read();
-    facts->onSurface = true;
+    Ground(true);
     Pad().leftStick = {0.9f, 0};
     EXPECT_FLOAT_EQ(input->Read().steer, GroundCurve(0.9f));
 }
@@ -222,19 +234,51 @@ TEST_F(PlayerCarInputTest, SlipAngleFeedsCounterSteer) {
     for (const Row& r : rows) {
         Spawn();
         S().counterSteer = 1.0f;
-        facts->velocity = r.velocity;
+        Velocity(r.velocity);
         if (r.handbrake) Dev().keyboard.Set(Key::LeftCtrl, true);
         EXPECT_NEAR(input->Read().steer, r.want, 1e-4f) << r.what;
     }
 }
 
+TEST_F(PlayerCarInputTest, TheCarDrivesWithIt) {
+    EXPECT_EQ(car->Input(), input);
+    EXPECT_FALSE(input->IsBot());
+    Dev().keyboard.Set(Key::W, true);
+    car->Step(1.0f / 120.0f);
+    EXPECT_EQ(car->Controls().throttle, 1.0f);
+}
+
+// The car's own facts reach the shaping: a car sliding sideways gets counter-steer, a car whose
+// nose points the other way sees the same velocity as reversing.
+TEST_F(PlayerCarInputTest, ReadsItsOwnCarsPoseAndBody) {
+    S().counterSteer = 1.0f;
+    Velocity({5, 0, 10});
+    const float sliding = input->Read().steer;
+    EXPECT_GT(sliding, 0.1f);
+    Spawn();
+    S().counterSteer = 1.0f;
+    car->Body()->SetRotation(Quaternion::Euler(0, 180, 0));
+    Velocity({5, 0, 10});
+    EXPECT_EQ(input->Read().steer, 0.0f);
+}
+
 TEST_F(PlayerCarInputTest, WithoutACarItDrivesAsOnFlatGround) {
-    input->SetCarFacts({});
-    S().deadzone = 0.0f;
-    Pad().leftStick = {0.5f, 0.5f};
-    const CarControls c = input->Read();
-    EXPECT_NEAR(c.steer, GroundCurve(0.5f), 1e-5f);
-    EXPECT_NEAR(c.pitch, 0.5f, 1e-5f);
+    auto expectFlat = [&](PlayerCarInput* in, const char* what) {
+        S().deadzone = 0.0f;
+        Pad().leftStick = {0.5f, 0.5f};
+        const CarControls c = in->Read();
+        EXPECT_NEAR(c.steer, GroundCurve(0.5f), 1e-5f) << what;
+        EXPECT_NEAR(c.pitch, 0.5f, 1e-5f) << what;
+    };
+    GameObject* bare = GameObject::Create("Bare", *scene);
+    expectFlat(bare->AddComponent<PlayerCarInput>(), "never had a car");
+
+    // The car goes while its input lives on (a component removed from the object).
+    Ground(false);
+    GameObject::Destroy(car);
+    GameObject::Destroy(car->Body());
+    SceneManager::FlushDestroyed();
+    expectFlat(input, "car removed");
 }
 
 TEST_F(PlayerCarInputTest, BallCamTogglesOncePerPress) {
