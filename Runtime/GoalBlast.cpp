@@ -5,6 +5,7 @@
 #include "Engine/Core/Mathf.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/Time.h"
+#include "Runtime/CarCamera.h"
 #include "Runtime/CarController.h"
 #include "Runtime/GameEvents.h"
 #include "Runtime/GameTime.h"
@@ -104,7 +105,17 @@ void GoalBlast::OnGoal(const std::string& team, Vector3 at) {
     realTime = 0.0f;
     slowing = !Sim::External;
     GameTime::SetSlow(1.0f);
+    ShakeCamera(at);
     Log::Infof("GOAL BLAST {} at {:.1f} {:.1f} {:.1f}", team, at.x, at.y, at.z);
+}
+
+void GoalBlast::ShakeCamera(Vector3 at) const {
+    const CarCamera* cam = SceneManager::FindObjectOfType<CarCamera>();
+    if (!cam) return;
+    // Full strength within 10 m, a quarter at the wave's reach and beyond.
+    const float d = Vector3::Distance(cam->transform().Position(), at);
+    const float a = radius == 10.0f ? 0.0f : Mathf::Clamp01((d - 10.0f) / (radius - 10.0f));
+    CarCamera::Shake(shakeNear + (shakeNear * 0.25f - shakeNear) * a, shakeSeconds);
 }
 
 float GoalBlast::SlowAt(float real) const {

@@ -77,6 +77,8 @@ public:
 
 private:
     void OnGoal(const std::string& team, Vector3 at);
+    /// The chase camera's shake, weaker the farther the camera is from the goal.
+    void ShakeCamera(Vector3 at) const;
     void CollectCars();
 
     bool waveOn = false;
