@@ -7,6 +7,7 @@
 #include "Engine/Core/Time.h"
 #include "Engine/Physics/Physics.h"
 #include "Engine/Physics/Rigidbody.h"
+#include "Runtime/ArenaBounds.h"
 #include "Runtime/BallPath.h"
 #include "Runtime/BoostPad.h"
 #include "Runtime/CarController.h"
@@ -23,6 +24,8 @@ namespace {
 constexpr float FullSpeed = 22.0f;
 /// a car needs this long to reach a point it would have to turn more than 1.4 rad for (s)
 constexpr float SharpTurnPenalty = 1.0f;
+/// half the car's width plus a margin: how close to a wall a car's centre gets (m)
+constexpr float CarHalfWidth = 0.8f;
 
 float SignOf(float v) {
     return v < 0.0f ? -1.0f : 1.0f;
@@ -428,7 +431,25 @@ Vector3 BotCarInput::ShotDir(Vector3 ballAt, Vector3 ballVel, Vector3 aim) {
     const Vector3 a = (aim - ballAt).Flat().Normalized();
     // Hitting against the ball's motion leads the aim.
     const Vector3 w = a * 20.0f - ballVel.Flat() * 0.4f;
-    return w.SqrMagnitude() > 0.01f ? w.Normalized() : a;
+    return AlongWalls(ballAt, w.SqrMagnitude() > 0.01f ? w.Normalized() : a, aim);
+}
+
+Vector3 BotCarInput::AlongWalls(Vector3 ballAt, Vector3 dir, Vector3 aim) {
+    // A contact point inside a wall can never be reached, and a bot that tries stalls the match: a
+    // ball against a wall is played along it instead.
+    const Vector3 contact = ballAt - dir * NoseReach;
+    Vector3 d = dir;
+    if (std::fabs(contact.x) > ArenaBounds::HX - CarHalfWidth) d.x = 0.0f;
+    if (std::fabs(contact.z) > ArenaBounds::HZ - CarHalfWidth && std::fabs(contact.x) > ArenaBounds::GoalHalf)
+        d.z = 0.0f;
+    if (d == dir) return dir;
+    if (d.SqrMagnitude() < 0.01f) {
+        // Square into the wall: toward the aim along it.
+        const Vector3 along = std::fabs(dir.x) > std::fabs(dir.z) ? Vector3{0, 0, SignOf(aim.z - ballAt.z)}
+                                                                 : Vector3{SignOf(aim.x - ballAt.x), 0, 0};
+        return along;
+    }
+    return d.Normalized();
 }
 
 Vector3 BotCarInput::Shoot(Vector3 aim, float hitSpeed, float& speed) {
@@ -559,13 +580,35 @@ CarControls BotCarInput::Read() {
     }
     if (airHit) return AirHit();
     if (!car->onSurface) return Land();
-    CarControls c = Unstick(DriveTo(target, wantSpeed, mayBoost));
+    CarControls c = Unstick(DriveTo(OutOfGoal(InField(target)), wantSpeed, mayBoost));
     if (TakeOff()) {
         c.jump = true;
         c.boost = false;
         c.steer = 0.0f;
     }
     return c;
+}
+
+Vector3 BotCarInput::InField(Vector3 to) {
+    // Points past a wall (the far end of an arc tangent, a spot behind a wall ball) would have the car
+    // push into the wall; the nearest point inside serves instead.
+    const float margin = 1.5f;
+    const float zMax = std::fabs(to.x) < ArenaBounds::GoalHalf - margin ? ArenaBounds::HZ + ArenaBounds::GoalD - margin
+                                                                         : ArenaBounds::HZ - margin;
+    return {Mathf::Clamp(to.x, -(ArenaBounds::HX - margin), ArenaBounds::HX - margin), to.y,
+            Mathf::Clamp(to.z, -zMax, zMax)};
+}
+
+Vector3 BotCarInput::OutOfGoal(Vector3 to) const {
+    // Inside a goal box only the mouth leads out: drive to the front of it first.
+    const Vector3 p = car->BodyPosition();
+    const float line = ArenaBounds::HZ;
+    if (std::fabs(p.z) <= line) return to;
+    const bool sameGoal = std::fabs(to.z) > line - 1.0f && SignOf(to.z) == SignOf(p.z) &&
+                          std::fabs(to.x) < ArenaBounds::GoalHalf - 1.0f;
+    if (sameGoal) return to;
+    const float half = ArenaBounds::GoalHalf - 2.0f;
+    return {Mathf::Clamp(to.x, -half, half), 0.0f, SignOf(p.z) * (line - 3.0f)};
 }
 
 CarControls BotCarInput::DriveTo(Vector3 to, float speed, bool boostOk) const {

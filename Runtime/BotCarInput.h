@@ -72,6 +72,12 @@ public:
     static RiseTableData RiseTable(bool boost);
     /// Flat unit direction to hit a ball at ballAt moving at ballVel so that it goes toward aim.
     static Vector3 ShotDir(Vector3 ballAt, Vector3 ballVel, Vector3 aim);
+    /// dir, or the direction along a wall when the contact point for dir would lie inside that wall.
+    static Vector3 AlongWalls(Vector3 ballAt, Vector3 dir, Vector3 aim);
+    /// to, or the front of the goal mouth while the car is inside a goal box and to is not.
+    Vector3 OutOfGoal(Vector3 to) const;
+    /// to moved inside the walls (the goal boxes count as inside).
+    static Vector3 InField(Vector3 to);
     /// Point to drive to for a shot at aim; speed = the speed to drive at (m/s).
     Vector3 Shoot(Vector3 aim, float hitSpeed, float& speed);
     /// Highest speed (m/s) whose turning circle fits radius r (m), 4..22.
