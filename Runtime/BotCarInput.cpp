@@ -446,7 +446,7 @@ Vector3 BotCarInput::AlongWalls(Vector3 ballAt, Vector3 dir, Vector3 aim) {
     if (d.SqrMagnitude() < 0.01f) {
         // Square into the wall: toward the aim along it.
         const Vector3 along = std::fabs(dir.x) > std::fabs(dir.z) ? Vector3{0, 0, SignOf(aim.z - ballAt.z)}
-                                                                 : Vector3{SignOf(aim.x - ballAt.x), 0, 0};
+                                                                  : Vector3{SignOf(aim.x - ballAt.x), 0, 0};
         return along;
     }
     return d.Normalized();
@@ -593,8 +593,9 @@ Vector3 BotCarInput::InField(Vector3 to) {
     // Points past a wall (the far end of an arc tangent, a spot behind a wall ball) would have the car
     // push into the wall; the nearest point inside serves instead.
     const float margin = 1.5f;
-    const float zMax = std::fabs(to.x) < ArenaBounds::GoalHalf - margin ? ArenaBounds::HZ + ArenaBounds::GoalD - margin
-                                                                         : ArenaBounds::HZ - margin;
+    const float zMax = std::fabs(to.x) < ArenaBounds::GoalHalf - margin
+                           ? ArenaBounds::HZ + ArenaBounds::GoalD - margin
+                           : ArenaBounds::HZ - margin;
     return {Mathf::Clamp(to.x, -(ArenaBounds::HX - margin), ArenaBounds::HX - margin), to.y,
             Mathf::Clamp(to.z, -zMax, zMax)};
 }
