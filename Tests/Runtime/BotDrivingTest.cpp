@@ -201,8 +201,7 @@ TEST_F(BotMatchTest, TenSeededOneVsOneMatchesScoreBothWaysAndNeverStall) {
                     r.longestUntouched);
         blue += r.blue;
         orange += r.orange;
-        // In this box-walled arena one seed of ten leaves the ball alone for a little over 20 s.
-        EXPECT_LE(r.longestUntouched, 25.0f) << "seed " << seed;
+        EXPECT_LE(r.longestUntouched, 20.0f) << "seed " << seed;
         TearDown();
     }
     SetUp();
