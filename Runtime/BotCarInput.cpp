@@ -12,6 +12,7 @@
 #include "Runtime/BoostPad.h"
 #include "Runtime/CarController.h"
 #include "Runtime/GamePhysics.h"
+#include "Runtime/MatchManager.h"
 #include "Runtime/Net/Sim.h"
 
 #include <fmt/format.h>
@@ -101,7 +102,15 @@ void BotCarInput::Setup() {
 
 void BotCarInput::FindLists() {
     std::optional<std::vector<CarController*>> list;
-    if (MatchCars) list = MatchCars();
+    if (MatchCars) {
+        list = MatchCars();
+    } else if (const MatchManager* match = SceneManager::FindObjectOfType<MatchManager>(true);
+               match && !match->cars.empty()) {
+        // Missing cars keep their places: the list order settles kickoff ties.
+        list.emplace();
+        for (const Handle<CarController>& c : match->cars)
+            list->push_back(c.Get());
+    }
     if (!list) list = SceneManager::FindObjectsOfType<CarController>(true);
 
     indexOf.clear();

@@ -41,8 +41,8 @@ public:
 
     using RiseTableData = std::array<float, RiseEntries>;
 
-    /// The match's car list when a match object exists (set by the match rules); without it, or when
-    /// it gives nothing, the bots take every CarController of the scene, inactive ones included.
+    /// Overrides where the car list comes from (tests, tools). Unset: the match object's cars when the
+    /// scene has a match with cars, else every CarController of the scene, inactive ones included.
     static inline std::function<std::optional<std::vector<CarController*>>()> MatchCars;
 
     static const char* StateName(State s);
