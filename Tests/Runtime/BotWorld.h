@@ -1,7 +1,6 @@
 #pragma once
-// CarWorld with bot drivers, a ball whose prediction tests can write, and an arena of box walls
-// (floor, ceiling, side walls, back walls beside and above the goal mouths, goal boxes, and flat
-// corner walls standing in for the rounded corners).
+// CarWorld with bot drivers, a ball whose prediction tests can write, and the game's arena.
+#include "Content/ArenaColliders.h"
 #include "Engine/Core/Mathf.h"
 #include "Engine/Core/Quaternion.h"
 #include "Engine/Physics/Physics.h"
@@ -85,33 +84,9 @@ protected:
         BallPath::madeAt = static_cast<int64_t>(Physics::StepCount());
     }
 
-    /// The arena's walls as boxes, matching ArenaBounds.
+    /// The game's arena collision geometry.
     void Arena() {
-        constexpr float T = 4.0f; // wall thickness (m)
-        constexpr float HX = ArenaBounds::HX, HZ = ArenaBounds::HZ, Top = ArenaBounds::Ceil;
-        constexpr float GH = ArenaBounds::GoalHalf, GY = ArenaBounds::GoalH, GD = ArenaBounds::GoalD;
-        Floor(0.0f, {2 * HX + 2 * T, T, 2 * (HZ + GD) + 2 * T});
-        Wall({0, Top + T / 2, 0}, {2 * HX + 2 * T, T, 2 * HZ + 2 * T});
-        for (float s : {-1.0f, 1.0f}) {
-            Wall({s * (HX + T / 2), Top / 2, 0}, {T, Top, 2 * HZ + 2 * T});
-            const float sideW = HX - GH;
-            for (float sx : {-1.0f, 1.0f})
-                Wall({sx * (GH + sideW / 2), Top / 2, s * (HZ + T / 2)}, {sideW, Top, T});
-            Wall({0, (GY + Top) / 2, s * (HZ + T / 2)}, {2 * GH, Top - GY, T});
-            // goal box: sides, back, roof
-            for (float sx : {-1.0f, 1.0f})
-                Wall({sx * (GH + T / 2), GY / 2, s * (HZ + GD / 2)}, {T, GY, GD});
-            Wall({0, GY / 2, s * (HZ + GD + T / 2)}, {2 * GH + 2 * T, GY, T});
-            Wall({0, GY + T / 2, s * (HZ + GD / 2)}, {2 * GH + 2 * T, T, GD});
-        }
-        // Flat walls tangent to the rounded corners at 45 degrees.
-        constexpr float CR = ArenaBounds::CornerR;
-        for (float sx : {-1.0f, 1.0f})
-            for (float sz : {-1.0f, 1.0f}) {
-                const float k = CR * 0.70710678f + T / 2 * 0.70710678f;
-                GameObject* w = Wall({sx * (HX - CR + k), Top / 2, sz * (HZ - CR + k)}, {T, Top, 2 * CR});
-                w->transform().SetRotation(Quaternion::Euler(0, sx * sz * -45.0f, 0));
-            }
+        ArenaColliders::Create(*scene);
         Physics::SyncTransforms();
     }
 
