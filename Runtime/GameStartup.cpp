@@ -1,6 +1,7 @@
 #include "Runtime/GameStartup.h"
 
 #include "Engine/Core/StartupHooks.h"
+#include "Runtime/BallPath.h"
 #include "Runtime/DeviceLog.h"
 #include "Runtime/GameFlow.h"
 #include "Runtime/GameSettings.h"
@@ -18,6 +19,7 @@ void GameStartup::Register() {
     StartupHooks::Add(Stage::BeforeSceneLoad, "GameFlow.ResetStatics", &GameFlow::ResetStatics);
     StartupHooks::Add(Stage::BeforeSceneLoad, "GameTime.ResetStatics", &GameTime::ResetStatics);
     StartupHooks::Add(Stage::BeforeSceneLoad, "Sim.ResetStatics", &Sim::ResetStatics);
+    StartupHooks::Add(Stage::BeforeSceneLoad, "BallPath.ResetStatics", &BallPath::ResetStatics);
     // After the first scene has loaded: the settings record (which also decides lite mode), then the
     // launch options.
     StartupHooks::Add(Stage::AfterSceneLoad, "GameSettings.Boot", &GameSettings::Boot);
