@@ -8,6 +8,7 @@
 #include "Engine/Render/Camera.h"
 #include "Engine/Render/SceneRenderer.h"
 #include "Engine/Render/Window.h"
+#include "Runtime/CarController.h"
 #include "Runtime/GameEvents.h"
 #include "Runtime/GameFlow.h"
 #include "Runtime/GameTime.h"
@@ -51,6 +52,11 @@ int GameLoop::RunWindowed(Window& window, const Options& options) {
 
 int GameLoop::RunHeadlessMatch(double maxSeconds) {
     if (!SceneManager::GetSceneByName(GameFlow::ArenaScene)) SceneManager::LoadScene(GameFlow::ArenaScene);
+    // Nobody holds a controller here: bots drive every car.
+    for (CarController* car : SceneManager::FindObjectsOfType<CarController>(true)) {
+        car->useBot = true;
+        car->SelectInput();
+    }
     bool ended = false;
     std::string winner;
     const int sub = GameEvents::MatchEnd.Subscribe([&](const std::string& w) {
