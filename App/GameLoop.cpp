@@ -3,11 +3,16 @@
 #include "Engine/Core/Application.h"
 #include "Engine/Core/FrameLoop.h"
 #include "Engine/Core/Log.h"
+#include "Engine/Core/SceneManager.h"
 #include "Engine/Core/Time.h"
 #include "Engine/Render/Camera.h"
 #include "Engine/Render/SceneRenderer.h"
 #include "Engine/Render/Window.h"
+#include "Runtime/CarController.h"
+#include "Runtime/GameEvents.h"
+#include "Runtime/GameFlow.h"
 #include "Runtime/GameTime.h"
+#include "Runtime/MatchManager.h"
 
 #include <chrono>
 #include <thread>
@@ -45,25 +50,30 @@ int GameLoop::RunWindowed(Window& window, const Options& options) {
     return 0;
 }
 
-int GameLoop::RunHeadlessDemo() {
-    int steps = 0;
-    const int hook = FrameLoop::AddHook(FrameLoop::Stage::Physics, [&](float) { ++steps; });
-    auto runSeconds = [&](const char* what, double seconds) {
-        const int before = steps;
-        const double game0 = Time::timeAsDouble;
-        for (int i = 0; i < static_cast<int>(seconds * 60.0); ++i)
-            FrameLoop::Frame(1.0 / 60.0);
-        Log::Infof("FLOW {}: {:.1f} s real, {:.3f} s game, {} fixed steps, step {:.6f} s", what, seconds,
-                   Time::timeAsDouble - game0, steps - before, Time::fixedDeltaTime);
-    };
-    runSeconds("normal", 1.0);
-    GameTime::Hold("pause", true);
-    runSeconds("paused", 1.0);
-    GameTime::Hold("pause", false);
-    GameTime::SetSlow(0.25f);
-    runSeconds("slow motion x0.25", 1.0);
-    GameTime::SetSlow(1.0f);
-    runSeconds("normal again", 1.0);
-    FrameLoop::RemoveHook(hook);
+int GameLoop::RunHeadlessMatch(double maxSeconds) {
+    if (!SceneManager::GetSceneByName(GameFlow::ArenaScene)) SceneManager::LoadScene(GameFlow::ArenaScene);
+    // Nobody holds a controller here: bots drive every car.
+    for (CarController* car : SceneManager::FindObjectsOfType<CarController>(true)) {
+        car->useBot = true;
+        car->SelectInput();
+    }
+    bool ended = false;
+    std::string winner;
+    const int sub = GameEvents::MatchEnd.Subscribe([&](const std::string& w) {
+        ended = true;
+        winner = w;
+    });
+    double endedAt = -1;
+    while (Time::timeAsDouble < maxSeconds) {
+        FrameLoop::Frame(1.0 / 60.0);
+        if (ended && endedAt < 0) endedAt = Time::timeAsDouble;
+        if (endedAt >= 0 && Time::timeAsDouble > endedAt + 1.0) break;
+    }
+    GameEvents::MatchEnd.Unsubscribe(sub);
+    const MatchManager* match = SceneManager::FindObjectOfType<MatchManager>();
+    if (match)
+        Log::Infof("FLOW headless match {}: {} {}-{} after {:.1f} s of game time", ended ? "over" : "stopped",
+                   ended ? winner + " wins" : std::string("no winner yet"), match->BlueScore(),
+                   match->OrangeScore(), Time::timeAsDouble);
     return 0;
 }

@@ -15,7 +15,7 @@ public:
     /// The engine frame on the real clock (its input stage pumps SDL's events), rendering, present, paced
     /// to the target frame rate, until the window closes. Returns the process status.
     static int RunWindowed(Window& window, const Options& options);
-    /// Until the match exists: the engine loop without window for a few seconds, with a pause and a slow
-    /// motion stretch, reporting how the fixed steps follow game time.
-    static int RunHeadlessDemo();
+    /// The match in the arena without window or audio, on a simulated clock as fast as the machine
+    /// goes: until the match ends (and a moment after) or maxSeconds of game time have passed.
+    static int RunHeadlessMatch(double maxSeconds);
 };

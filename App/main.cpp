@@ -14,6 +14,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,10 +22,12 @@
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     bool headless = false;
+    double headlessSeconds = 400.0;
     GameLoop::Options options;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "-headless") headless = true;
         if (args[i] == "-screenshot" && i + 1 < args.size()) options.screenshotPath = args[i + 1];
+        if (args[i] == "-seconds" && i + 1 < args.size()) headlessSeconds = std::atof(args[i + 1].c_str());
     }
     Application::SetCommandLine(args);
 
@@ -51,14 +54,15 @@ int main(int argc, char** argv) {
     StartupHooks::Run(StartupHooks::Stage::BeforeSceneLoad);
     GameTime::Apply();
     // The first scene's creation hooks run here; its Start waits for the first frame, after the hooks.
-    // Until the lobby exists, the game in a window opens in the arena.
+    // Until the lobby exists, the game opens in the arena.
     if (SceneManager::CanLoad(GameFlow::LobbyScene))
         SceneManager::LoadScene(GameFlow::LobbyScene);
-    else if (window)
+    else
         SceneManager::LoadScene(GameFlow::ArenaScene);
     StartupHooks::Run(StartupHooks::Stage::AfterSceneLoad);
 
-    const int status = window ? GameLoop::RunWindowed(*window, options) : GameLoop::RunHeadlessDemo();
+    const int status =
+        window ? GameLoop::RunWindowed(*window, options) : GameLoop::RunHeadlessMatch(headlessSeconds);
     Application::RaiseQuitting();
     SceneManager::Shutdown();
     Input::Reset();

@@ -1,25 +1,116 @@
 #include "Content/ArenaScene.h"
 
+#include "Content/ArenaColliders.h"
 #include "Content/ArenaModel.h"
+#include "Content/BallBuilder.h"
 #include "Content/BallModels.h"
-#include "Content/CarModels.h"
+#include "Content/CarBuilder.h"
+#include "Content/PadBuilder.h"
 #include "Engine/Core/GameObject.h"
+#include "Engine/Physics/BoxCollider.h"
 #include "Engine/Render/Camera.h"
 #include "Engine/Render/Light.h"
+#include "Runtime/ArenaBounds.h"
+#include "Runtime/BallController.h"
+#include "Runtime/BotCarInput.h"
+#include "Runtime/CarController.h"
+#include "Runtime/GoalTrigger.h"
+#include "Runtime/MatchManager.h"
+#include "Runtime/PlayerCarInput.h"
+
+#include <array>
+#include <vector>
 
 namespace {
-GameObject* Car(Scene& scene, const char* name, const char* team, Vector3 at, float yawDeg) {
-    GameObject* car = GameObject::Create(name, scene);
-    car->transform().SetPositionAndRotation(at, Quaternion::Euler(0.0f, yawDeg, 0.0f));
-    CarModels::BuildBuiltInBody(car->transform(), team);
+// One quarter of the layout (x > 0, z > 0); the rest is its mirror images. Big pads sit on the side
+// lines and in the corners.
+constexpr std::array<ArenaScene::PadSpot, 7> QuarterSmall = {{{8, 6, false},
+                                                              {18, 6, false},
+                                                              {4, 16, false},
+                                                              {14, 18, false},
+                                                              {25, 17, false},
+                                                              {8, 30, false},
+                                                              {19, 36, false}}};
+constexpr std::array<ArenaScene::PadSpot, 3> HalfBig = {{{30, 0, true}, {27, 38, true}, {27, -38, true}}};
+
+std::vector<ArenaScene::PadSpot> MakeLayout() {
+    std::vector<ArenaScene::PadSpot> out;
+    for (const auto& p : HalfBig)
+        for (float sx : {1.0f, -1.0f})
+            out.push_back({p.x * sx, p.z, true});
+    for (const auto& p : QuarterSmall)
+        for (float sx : {1.0f, -1.0f})
+            for (float sz : {1.0f, -1.0f})
+                out.push_back({p.x * sx, p.z * sz, false});
+    return out;
+}
+
+/// Both drivers on every car; the car picks its source by useBot. The bot attacks the other team's goal.
+void AddInputs(CarController& car, BallController* ball, bool oldBot = false) {
+    car.gameObject().AddComponent<PlayerCarInput>();
+    auto* bot = car.gameObject().AddComponent<BotCarInput>();
+    if (ball) bot->ball = &ball->transform();
+    bot->opponentGoal = {0.0f, 0.0f, car.team == "Orange" ? ArenaBounds::HZ : -ArenaBounds::HZ};
+    bot->oldBot = oldBot;
+}
+
+CarController* Car(Scene& scene, const char* name, const char* team, Vector3 at, float yawDeg, bool bot,
+                   BallController* ball) {
+    CarController* car = CarBuilder::Build(scene, name, team, at, Quaternion::Euler(0.0f, yawDeg, 0.0f));
+    car->useBot = bot;
+    AddInputs(*car, ball);
+    car->SelectInput();
     return car;
+}
+
+GoalTrigger* GoalVolume(Scene& scene, const char* name, const char* team, float side, MatchManager* match) {
+    GameObject* g = GameObject::Create(name, scene);
+    const float back = ArenaBounds::HZ + ArenaBounds::GoalD;
+    g->transform().SetPosition(
+        {0.0f, ArenaBounds::GoalH * 0.5f, side * (ArenaScene::GoalVolumeStart + back) * 0.5f});
+    auto* box = g->AddComponent<BoxCollider>();
+    box->SetTrigger(true);
+    box->SetSize({2.0f * ArenaBounds::GoalHalf, ArenaBounds::GoalH, back - ArenaScene::GoalVolumeStart});
+    auto* trigger = g->AddComponent<GoalTrigger>();
+    trigger->team = team;
+    trigger->match = match;
+    return trigger;
 }
 } // namespace
 
-void ArenaScene::Build(Scene& scene) {
-    ArenaModel::Build(scene);
+std::span<const ArenaScene::PadSpot> ArenaScene::PadLayout() {
+    static const std::vector<PadSpot> layout = MakeLayout();
+    return layout;
+}
 
+CarController* ArenaScene::CloneCar(CarController& source, const char* name) {
+    CarController* copy = CarBuilder::Clone(source, name);
+    const BotCarInput* original = source.gameObject().GetComponent<BotCarInput>();
+    BallController* ball = nullptr;
+    if (original && original->ball) ball = original->ball->gameObject().GetComponent<BallController>();
+    AddInputs(*copy, ball);
+    return copy;
+}
+
+void ArenaScene::Build(Scene& scene) {
+    MatchManager::CloneCar = [](CarController& src, const std::string& name) {
+        return CloneCar(src, name.c_str());
+    };
+
+    GameObject* arena = GameObject::Create("ARENA", scene);
+    ArenaColliders::Create(scene)->transform().SetParent(&arena->transform());
+    ArenaModel::Build(scene)->transform().SetParent(&arena->transform());
+
+    std::vector<PadBuilder::Spot> spots;
+    for (const PadSpot& p : PadLayout())
+        spots.push_back({{p.x, 0.0f, p.z}, p.big});
+    PadBuilder::Build(scene, spots);
+
+    GameObject::Create("CROWD", scene);
+
+    GameObject* lighting = GameObject::Create("LIGHTING", scene);
     GameObject* sun = GameObject::Create("Sun", scene);
+    sun->transform().SetParent(&lighting->transform());
     sun->transform().SetRotation(Quaternion::LookRotation(Vector3{0.35f, -0.85f, -0.4f}));
     Light* light = sun->AddComponent<Light>();
     light->intensity = 0.85f;
@@ -37,10 +128,20 @@ void ArenaScene::Build(Scene& scene) {
     camera->farClipPlane = 400.0f;
     camera->backgroundColor = {0.05f, 0.06f, 0.1f, 1.0f};
 
-    Car(scene, "Car_Blue", "Blue", BlueStart, 180.0f);
-    Car(scene, "Car_Orange", "Orange", OrangeStart, 0.0f);
-
-    GameObject* ball = GameObject::Create("Ball", scene);
-    ball->transform().SetPosition(BallStart);
+    BallController* ball = BallBuilder::Build(scene, BallStart);
     BallModels::BuildBuiltIn(ball->transform());
+
+    CarController* blue = Car(scene, "Car_Blue", "Blue", BlueKickoff, 180.0f, false, ball);
+    CarController* orange = Car(scene, "Car_Orange", "Orange", OrangeKickoff, 0.0f, true, ball);
+
+    // Creation hooks run once the whole scene stands, so the match sees its cars and ball.
+    GameObject* matchObject = GameObject::Create("MATCH", scene);
+    MatchManager* match = matchObject->AddComponent<MatchManager>();
+    match->ball = ball;
+    match->cars = {blue, orange};
+    match->kickoffPos = {BlueKickoff, OrangeKickoff};
+    match->kickoffRot = {Quaternion::Euler(0.0f, 180.0f, 0.0f), Quaternion::Identity()};
+
+    GoalVolume(scene, "Goal_Blue", "Blue", 1.0f, match);
+    GoalVolume(scene, "Goal_Orange", "Orange", -1.0f, match);
 }

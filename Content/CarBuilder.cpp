@@ -1,10 +1,10 @@
 #include "Content/CarBuilder.h"
 
+#include "Content/CarModels.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Physics/BoxCollider.h"
 #include "Engine/Physics/Rigidbody.h"
 #include "Runtime/CarController.h"
-#include "Runtime/GamePhysics.h"
 
 #include <array>
 
@@ -12,14 +12,8 @@ CarController* CarBuilder::Build(Scene& scene, const std::string& name, const st
                                  Vector3 position, Quaternion rotation) {
     GameObject* car = GameObject::Create(name, scene);
     car->transform().SetPositionAndRotation(position, rotation);
-    static const std::array<const char*, 4> wheelNames = {"Wheel_FR", "Wheel_FL", "Wheel_BR", "Wheel_BL"};
-    std::array<Transform*, 4> wheels{};
-    for (size_t i = 0; i < 4; ++i) {
-        GameObject* w = GameObject::Create(wheelNames[i], scene);
-        w->transform().SetParent(&car->transform(), false);
-        w->transform().SetLocalPosition(GamePhysics::WheelAnchors[i]);
-        wheels[i] = &w->transform();
-    }
+    // The built-in body "C-01" with its four wheels, in the car's corner order.
+    const std::array<Transform*, 4> wheels = CarModels::BuildBuiltInBody(car->transform(), team);
     car->AddComponent<Rigidbody>();
     car->AddComponent<BoxCollider>();
     auto* controller = car->AddComponent<CarController>();

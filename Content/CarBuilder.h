@@ -8,8 +8,7 @@ class CarController;
 class Scene;
 
 /// Makes car objects one way for scenes, the match rules and tests: a body, its box collider, the
-/// CarController, and four visual wheel children named "Wheel_FR", "Wheel_FL", "Wheel_BR", "Wheel_BL"
-/// at the wheel anchors.
+/// CarController, and the built-in body "C-01" with its four visual wheels at the wheel anchors.
 class CarBuilder {
 public:
     static CarController* Build(Scene& scene, const std::string& name, const std::string& team,

@@ -2,6 +2,9 @@
 
 #include "Engine/Core/GameObject.h"
 #include "Engine/Physics/SphereCollider.h"
+#include "Engine/Render/Material.h"
+#include "Engine/Render/MeshBuilder.h"
+#include "Engine/Render/Renderer.h"
 #include "Runtime/BoostPad.h"
 
 #include <fmt/format.h>
@@ -17,6 +20,11 @@ std::vector<BoostPad*> PadBuilder::Build(Scene& scene, std::span<const Spot> spo
         pad->transform().SetPosition(spot.position);
         GameObject* visual = GameObject::Create("visual", scene);
         visual->transform().SetParent(&pad->transform(), false);
+        // A glowing disc on the floor until the pads get their own look.
+        visual->transform().SetLocalPosition({0.0f, 0.02f, 0.0f});
+        static const auto bigDisc = Primitives::Disc(1.3f), smallDisc = Primitives::Disc(0.7f);
+        static const auto glow = Material::Unlit({1.0f, 0.78f, 0.25f, 1.0f});
+        visual->AddComponent<MeshRenderer>(spot.big ? bigDisc : smallDisc, glow);
         pad->AddComponent<SphereCollider>();
         auto* bp = pad->AddComponent<BoostPad>(spot.big);
         bp->visual = visual;

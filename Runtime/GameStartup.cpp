@@ -1,6 +1,7 @@
 #include "Runtime/GameStartup.h"
 
 #include "Engine/Core/StartupHooks.h"
+#include "Runtime/BallPath.h"
 #include "Runtime/CarCamera.h"
 #include "Runtime/DeviceLog.h"
 #include "Runtime/GameFlow.h"
@@ -19,6 +20,7 @@ void GameStartup::Register() {
     StartupHooks::Add(Stage::BeforeSceneLoad, "GameFlow.ResetStatics", &GameFlow::ResetStatics);
     StartupHooks::Add(Stage::BeforeSceneLoad, "GameTime.ResetStatics", &GameTime::ResetStatics);
     StartupHooks::Add(Stage::BeforeSceneLoad, "Sim.ResetStatics", &Sim::ResetStatics);
+    StartupHooks::Add(Stage::BeforeSceneLoad, "BallPath.ResetStatics", &BallPath::ResetStatics);
     StartupHooks::Add(Stage::BeforeSceneLoad, "CarCamera.ResetShake", &CarCamera::ResetShake);
     // After the first scene has loaded: the settings record (which also decides lite mode), then the
     // launch options.

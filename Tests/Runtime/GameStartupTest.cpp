@@ -34,10 +34,10 @@ public:
 TEST_F(GameStartupTest, HooksRunInTheDocumentedOrder) {
     GameStartup::Register(); // twice is harmless
     using Stage = StartupHooks::Stage;
-    EXPECT_EQ(
-        StartupHooks::Names(Stage::BeforeSceneLoad),
-        (std::vector<std::string>{"DeviceLog.Boot", "PerfMode.Boot", "GameFlow.ResetStatics",
-                                  "GameTime.ResetStatics", "Sim.ResetStatics", "CarCamera.ResetShake"}));
+    EXPECT_EQ(StartupHooks::Names(Stage::BeforeSceneLoad),
+              (std::vector<std::string>{"DeviceLog.Boot", "PerfMode.Boot", "GameFlow.ResetStatics",
+                                        "GameTime.ResetStatics", "Sim.ResetStatics", "BallPath.ResetStatics",
+                                        "CarCamera.ResetShake"}));
     EXPECT_EQ(StartupHooks::Names(Stage::AfterSceneLoad),
               (std::vector<std::string>{"GameSettings.Boot", "LaunchMode.Boot"}));
 }
