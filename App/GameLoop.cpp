@@ -5,6 +5,7 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/Time.h"
+#include "Engine/Input/Input.h"
 #include "Engine/Render/Camera.h"
 #include "Engine/Render/SceneRenderer.h"
 #include "Engine/Render/Window.h"
@@ -14,25 +15,53 @@
 #include "Runtime/GameTime.h"
 #include "Runtime/MatchManager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
+namespace {
+/// Work per frame (the frame, its drawing and the present, without the wait for the frame rate): the
+/// baseline for performance work.
+struct FrameStats {
+    int frames = 0;
+    double total = 0.0, worst = 0.0;
+
+    void Add(double seconds) {
+        ++frames;
+        total += seconds;
+        worst = std::max(worst, seconds);
+    }
+    void Report() const {
+        if (frames == 0) return;
+        Log::Infof("FRAME {} frames: mean {:.2f} ms, worst {:.2f} ms of work per frame", frames,
+                   total / frames * 1000.0, worst * 1000.0);
+    }
+};
+} // namespace
+
 int GameLoop::RunWindowed(Window& window, const Options& options) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const bool screenshot = !options.screenshotPath.empty();
+    bool last = false;
     SceneRenderer renderer(window.Device());
     const int hook = FrameLoop::AddHook(FrameLoop::Stage::Render, [&](float) {
-        if (!options.screenshotPath.empty() && Time::frameCount == Options::ScreenshotFrame)
-            renderer.RequestScreenshot(options.screenshotPath);
+        if (last && screenshot) renderer.RequestScreenshot(options.screenshotPath);
         renderer.Render(Camera::main(), window.Width(), window.Height());
     });
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point last = Clock::now();
-    Clock::time_point next = last;
+    FrameStats stats;
+    Clock::time_point lastFrame = start;
+    Clock::time_point next = start;
     while (!window.CloseRequested()) {
         const Clock::time_point now = Clock::now();
-        FrameLoop::Frame(std::chrono::duration<double>(now - last).count());
-        last = now;
+        last = options.seconds > 0.0 ? std::chrono::duration<double>(now - start).count() >= options.seconds
+                                     : screenshot && Time::frameCount + 1 >= Options::ScreenshotFrame;
+        FrameLoop::Frame(std::chrono::duration<double>(now - lastFrame).count());
+        lastFrame = now;
         window.Present();
-        if (!options.screenshotPath.empty() && Time::frameCount >= Options::ScreenshotFrame) break;
+        stats.Add(std::chrono::duration<double>(Clock::now() - now).count());
+        // Until the pause menu exists, Escape leaves the game.
+        if (last || Input::Devices().keyboard.IsDown(Key::Escape)) break;
 
         // -1 is the platform's default, 60 on the desktop.
         const int fps = Application::targetFrameRate < 0 ? 60 : Application::targetFrameRate;
@@ -47,6 +76,7 @@ int GameLoop::RunWindowed(Window& window, const Options& options) {
         }
     }
     FrameLoop::RemoveHook(hook);
+    stats.Report();
     return 0;
 }
 

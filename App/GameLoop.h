@@ -7,13 +7,17 @@ class Window;
 class GameLoop {
 public:
     struct Options {
-        /// Write a screenshot of frame ScreenshotFrame to this PNG, then stop.
+        /// Write a screenshot of the run's last frame to this PNG; without seconds the run then lasts
+        /// ScreenshotFrame frames.
         std::string screenshotPath;
+        /// Stop after this many real seconds; 0: run until the window closes.
+        double seconds = 0.0;
         static constexpr int ScreenshotFrame = 30;
     };
 
     /// The engine frame on the real clock (its input stage pumps SDL's events), rendering, present, paced
-    /// to the target frame rate, until the window closes. Returns the process status.
+    /// to the target frame rate, until the window closes, Escape is pressed or the options end the run.
+    /// Logs the frame count and the mean and worst work per frame at the end. Returns the process status.
     static int RunWindowed(Window& window, const Options& options);
     /// The match in the arena without window or audio, on a simulated clock as fast as the machine
     /// goes: until the match ends (and a moment after) or maxSeconds of game time have passed.

@@ -22,13 +22,16 @@
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     bool headless = false;
-    double headlessSeconds = 400.0;
+    double seconds = 0.0;
     GameLoop::Options options;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "-headless") headless = true;
         if (args[i] == "-screenshot" && i + 1 < args.size()) options.screenshotPath = args[i + 1];
-        if (args[i] == "-seconds" && i + 1 < args.size()) headlessSeconds = std::atof(args[i + 1].c_str());
+        if (args[i] == "-seconds" && i + 1 < args.size()) seconds = std::atof(args[i + 1].c_str());
     }
+    // Unreadable or negative counts as not given.
+    if (!(seconds > 0.0)) seconds = 0.0;
+    options.seconds = seconds;
     Application::SetCommandLine(args);
 
     std::unique_ptr<Window> window;
@@ -61,8 +64,8 @@ int main(int argc, char** argv) {
         SceneManager::LoadScene(GameFlow::ArenaScene);
     StartupHooks::Run(StartupHooks::Stage::AfterSceneLoad);
 
-    const int status =
-        window ? GameLoop::RunWindowed(*window, options) : GameLoop::RunHeadlessMatch(headlessSeconds);
+    const int status = window ? GameLoop::RunWindowed(*window, options)
+                              : GameLoop::RunHeadlessMatch(seconds > 0.0 ? seconds : 400.0);
     Application::RaiseQuitting();
     SceneManager::Shutdown();
     Input::Reset();

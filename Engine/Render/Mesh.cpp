@@ -6,20 +6,30 @@
 
 namespace {
 std::atomic<uint64_t> nextMeshId{1};
-std::mutex retiredMutex;
-std::vector<uint64_t> retired;
+
+struct Retired {
+    std::mutex mutex;
+    std::vector<uint64_t> ids;
+};
+/// Never destroyed: meshes held by other statics die at exit, in any order, and still report here.
+Retired& RetiredIds() {
+    static Retired* const r = new Retired;
+    return *r;
+}
 } // namespace
 
 Mesh::Mesh(std::string n) : name(std::move(n)), id(nextMeshId++) {}
 
 Mesh::~Mesh() {
-    std::lock_guard lock(retiredMutex);
-    retired.push_back(id);
+    Retired& r = RetiredIds();
+    std::lock_guard lock(r.mutex);
+    r.ids.push_back(id);
 }
 
 std::vector<uint64_t> Mesh::TakeRetiredIds() {
-    std::lock_guard lock(retiredMutex);
-    return std::exchange(retired, {});
+    Retired& r = RetiredIds();
+    std::lock_guard lock(r.mutex);
+    return std::exchange(r.ids, {});
 }
 
 void Mesh::MarkChanged() {

@@ -1,5 +1,4 @@
-// Pictures drawn by the real GL device. They need a display (CI runs them under xvfb-run) and skip with
-// a message where no GL 3.3 context can be made.
+// Pictures drawn by the real GL device.
 #include "Content/ArenaScene.h"
 #include "Content/ContentRegistry.h"
 #include "Engine/Core/GameObject.h"
@@ -8,39 +7,13 @@
 #include "Engine/Render/MeshBuilder.h"
 #include "Engine/Render/Renderer.h"
 #include "Engine/Render/SceneRenderer.h"
-#include "Engine/Render/Window.h"
-#include "Tests/TestSupport.h"
+#include "Tests/Engine/Render/ScreenFixture.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <set>
 
 namespace {
-class Screen : public EngineTest {
-protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        std::string error;
-        window = Window::Open({.title = "screen test", .width = 64, .height = 64, .hidden = true}, error);
-        if (!window) GTEST_SKIP() << "no display or GL 3.3 context for screen tests (" << error << ")";
-    }
-    void TearDown() override {
-        SceneManager::Shutdown();
-        window.reset();
-        EngineTest::TearDown();
-    }
-    /// Pixel at a screen point given from the bottom-left, as the camera gives them.
-    static Color At(const Image& img, Vector3 screen) {
-        const int x = static_cast<int>(std::floor(screen.x));
-        const int y = img.height - 1 - static_cast<int>(std::floor(screen.y));
-        return img.Pixel(std::clamp(x, 0, img.width - 1), std::clamp(y, 0, img.height - 1));
-    }
-    static void Save(const Image& img, const char* name) {
-        if (const char* dir = std::getenv("VORBUND_SCREEN_DIR")) img.WritePng(std::string(dir) + "/" + name);
-    }
-    std::unique_ptr<Window> window;
-};
-
 constexpr Color Green{0, 1, 0, 1}, Red{1, 0, 0, 1}, Blue{0, 0, 1, 1};
 } // namespace
 
