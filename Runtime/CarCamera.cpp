@@ -32,10 +32,6 @@ float Within(float v, float lo, float hi) {
     return std::fmax(lo, std::fmin(v, hi));
 }
 
-bool IsFinite(Vector3 v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 /// Centred noise, -1..1.
 float Noise(float x, float y) {
     return 2.0f * Mathf::PerlinNoise(x, y) - 1.0f;
@@ -70,7 +66,7 @@ float CarCamera::VerticalFov(float horizontalDeg, float aspect) {
 }
 
 float CarCamera::FollowRate(float stiffness) {
-    return 4.0f + 16.0f * Mathf::Clamp01(stiffness);
+    return 4.0f + 16.0f * Within(stiffness, 0.0f, 1.0f);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -150,11 +146,12 @@ void CarCamera::LateUpdate() {
     const bool useBall = ball && (p ? ballCam != p->BallCamToggled() : ballCam);
 
     const Vector3 carPos = c->transform().Position();
-    const Vector3 h = Heading(*c, carPos, useBall);
-    const Vector3 pivot = carPos + (c->onSurface ? c->surfaceNormal : up) * PivotLift;
-    const Vector3 want = KeepInside(pivot, carPos - h * Distance() + up * Height());
+    const Vector3 normal = c->onSurface ? c->surfaceNormal : up;
     // A broken car pose must not poison the follow state for good.
-    if (!IsFinite(want) || !IsFinite(pivot)) return;
+    if (!carPos.IsFinite() || !normal.IsFinite() || !c->Forward().IsFinite()) return;
+    const Vector3 h = Heading(*c, carPos, useBall);
+    const Vector3 pivot = carPos + normal * PivotLift;
+    const Vector3 want = KeepInside(pivot, carPos - h * Distance() + up * Height());
 
     if (!hasFollow) {
         followPos = transform().Position();
@@ -174,7 +171,7 @@ void CarCamera::LateUpdate() {
         const Quaternion aim = Quaternion::LookRotation(look, up);
         followRot = Quaternion::Slerp(followRot, aim, 1.0f - std::exp(-1.5f * rate * dt));
     }
-    assert(IsFinite(followPos) && followRot.IsFinite());
+    assert(followPos.IsFinite() && followRot.IsFinite());
 
     Vector3 move, turn;
     ShakeOffset(move, turn);

@@ -13,10 +13,6 @@
 #include <cmath>
 
 namespace {
-bool Finite(Vector3 v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 /// A car standing still (nothing steps the world), the chase camera on its own object, no ball
 /// unless a test adds one. Frames run on the test clock, so the camera sees real frame times.
 class CarCameraTest : public CarWorld {
@@ -147,7 +143,7 @@ TEST_F(CarCameraTest, FollowRatesFromTheStiffness) {
     struct Row {
         float stiffness, rate;
     };
-    const Row rows[] = {{-1, 4}, {0, 4}, {0.375f, 10}, {1, 20}, {3, 20}};
+    const Row rows[] = {{-1, 4}, {0, 4}, {0.375f, 10}, {1, 20}, {3, 20}, {NAN, 20}};
     const float dt = 1.0f / 30.0f;
     for (const Row& r : rows) {
         SceneManager::Shutdown();
@@ -313,7 +309,7 @@ TEST_F(CarCameraTest, NoNanForACarPointingStraightUpOrABallOverhead) {
     car->Body()->SetRotation(Quaternion::Euler(-90, 0, 0));
     ASSERT_GT(car->Forward().y, 0.999f);
     Settle();
-    ASSERT_TRUE(Finite(CamPos()));
+    ASSERT_TRUE(CamPos().IsFinite());
     ASSERT_TRUE(CamRot().IsFinite());
     // On the vertical through the car, Height - Distance above it, looking up along the up hint.
     EXPECT_LT(Vector3::Distance(CamPos(), car->transform().Position() +
@@ -328,7 +324,7 @@ TEST_F(CarCameraTest, NoNanForACarPointingStraightUpOrABallOverhead) {
     Build();
     AddBall(car->transform().Position() + Vector3{0.05f, 6, 0.05f});
     Settle();
-    ASSERT_TRUE(Finite(CamPos()));
+    ASSERT_TRUE(CamPos().IsFinite());
     EXPECT_LT(Vector3::Distance(CamPos(), Wanted(Vector3::Forward())), 1e-3f);
 }
 
