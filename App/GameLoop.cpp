@@ -5,6 +5,8 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/Time.h"
+#include "Engine/Input/Input.h"
+#include "Engine/Input/InputDevices.h"
 #include "Engine/Render/Camera.h"
 #include "Engine/Render/SceneRenderer.h"
 #include "Engine/Render/Window.h"
@@ -17,7 +19,23 @@
 #include <chrono>
 #include <thread>
 
+namespace {
+/// The match's debug keys R and H: pressed this frame, from the keyboard state before and after the
+/// frame's input pump.
+void WireDebugKeys() {
+    static Keyboard before;
+    FrameLoop::AddHook(
+        FrameLoop::Stage::Input, [](float) { before = Input::Devices().keyboard; }, -100);
+    MatchManager::KeyPressed = [](char key) {
+        const Key k = key == 'r' ? Key::R : key == 'h' ? Key::H : Key::Count;
+        if (k == Key::Count) return false;
+        return Input::Devices().keyboard.IsDown(k) && !before.IsDown(k);
+    };
+}
+} // namespace
+
 int GameLoop::RunWindowed(Window& window, const Options& options) {
+    WireDebugKeys();
     SceneRenderer renderer(window.Device());
     const int hook = FrameLoop::AddHook(FrameLoop::Stage::Render, [&](float) {
         if (!options.screenshotPath.empty() && Time::frameCount == Options::ScreenshotFrame)
