@@ -540,7 +540,6 @@ void CarController::ResetTo(Vector3 pos, Quaternion rot) {
     rb->SetVelocity(Vector3::Zero());
     rb->SetAngularVelocity(Vector3::Zero());
     rb->SetPositionAndRotation(pos, rot);
-    transform().SetPositionAndRotation(pos, rot);
     hasJumped = false;
     boost = GamePhysics::BoostStart;
     jumping = false;
@@ -609,7 +608,6 @@ void CarController::Load(const State& s) {
     Frozen = s.frozen;
     rb->SetConstraints(s.frozen ? RigidbodyConstraints::FreezeAll : RigidbodyConstraints::None);
     rb->SetPositionAndRotation(s.pos, s.rot);
-    transform().SetPositionAndRotation(s.pos, s.rot);
     rb->SetMaxAngularVelocity(s.maxSpin);
     if (!rb->IsKinematic()) {
         rb->SetVelocity(s.vel);
