@@ -227,6 +227,8 @@ World::World() : pairs(std::make_unique<PairSet>()) {
                                                          config.get());
     dynamics->setGravity(btVector3(0, 0, 0)); // gravity is integrated in the pre-step
     dynamics->getDispatchInfo().m_deterministicOverlappingPairs = true;
+    // Static pieces refresh their boxes when they are placed, not on every step.
+    dynamics->setForceUpdateAllAabbs(false);
     // One solve over all bodies in their fixed order, whatever the islands are.
     dynamics->getSimulationIslandManager()->setSplitIslands(false);
     gContactAddedCallback = &ContactAdded;
@@ -368,13 +370,16 @@ void World::Attach(ColliderSlot& s) {
     int flags = btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
     if (c.IsTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     s.object->setCollisionFlags(flags);
-    // A trigger riding on a body must also meet static colliders; static pieces never meet each other.
-    if (s.follows)
+    // A trigger riding on a body must also meet static colliders; static pieces never meet each other,
+    // and as "sleeping" objects they are left out of the per-step box refresh.
+    if (s.follows) {
         dynamics->addCollisionObject(s.object.get(), btBroadphaseProxy::DefaultFilter,
                                      btBroadphaseProxy::AllFilter);
-    else
+    } else {
         dynamics->addCollisionObject(s.object.get(), btBroadphaseProxy::StaticFilter,
                                      btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        s.object->setActivationState(ISLAND_SLEEPING);
+    }
     PlaceStatic(s);
 }
 

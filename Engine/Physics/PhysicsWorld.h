@@ -130,6 +130,9 @@ public:
     static World* Get() { return instance; }
     static World& Ensure();
     static BodySlot* SlotOf(const Rigidbody& rb) { return rb.slot; }
+    static const BodySlot* SlotOfBody(const btCollisionObject* o) {
+        return static_cast<const BodySlot*>(o->getUserPointer());
+    }
     /// Whether a collision object takes part in contacts and queries now (enabled, with a shape).
     static bool Participates(const btCollisionObject* o);
     ~World();
