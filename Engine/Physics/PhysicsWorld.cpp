@@ -405,6 +405,7 @@ void World::PlaceStatic(ColliderSlot& s) {
     dynamics->updateSingleAabb(s.object.get());
     s.placedPosition = p;
     s.placedRotation = t.Rotation();
+    s.placedStamp = t.WorldStamp();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -422,6 +423,7 @@ void World::AddBody(Rigidbody& rb) {
     s.rotation = s.previousRotation = t.Rotation().Normalized();
     s.writtenPosition = t.Position();
     s.writtenRotation = t.Rotation();
+    s.writtenStamp = t.WorldStamp();
     s.compound = std::make_unique<btCompoundShape>(true, 0);
     btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, s.compound.get(), btVector3(1, 1, 1));
     info.m_linearDamping = 0.0f;
@@ -606,6 +608,7 @@ void World::WriteTransform(BodySlot& b) {
     t.SetPositionAndRotation(b.position, b.rotation);
     b.writtenPosition = t.Position();
     b.writtenRotation = t.Rotation();
+    b.writtenStamp = t.WorldStamp();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -616,6 +619,9 @@ void World::SyncTransforms() {
         BodySlot& b = *bp;
         if (!b.Active()) continue;
         const Transform& t = b.rb->transform();
+        const uint64_t stamp = t.WorldStamp();
+        if (stamp == b.writtenStamp) continue;
+        b.writtenStamp = stamp;
         const Vector3 p = t.Position();
         const Quaternion r = t.Rotation();
         if (p == b.writtenPosition && r == b.writtenRotation) continue;
@@ -629,6 +635,9 @@ void World::SyncTransforms() {
         ColliderSlot& s = *cp;
         if (!s.object || !s.Active()) continue;
         const Transform& t = s.collider->transform();
+        const uint64_t stamp = t.WorldStamp();
+        if (stamp == s.placedStamp) continue;
+        s.placedStamp = stamp;
         if (t.Position() == s.placedPosition && t.Rotation() == s.placedRotation &&
             t.LossyScale() == s.builtScale)
             continue;

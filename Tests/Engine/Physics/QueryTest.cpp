@@ -174,3 +174,14 @@ TEST_F(QueryTest, RaysOnLargeSlabsAndSpheresAreExact) {
     }
     EXPECT_FALSE(Physics::Raycast({10.0f, 3.0f, 10.0f}, Vector3::Right(), 0.5f)) << "inside the ball";
 }
+
+TEST_F(QueryTest, StaticColliderMovedWithItsParentIsFoundAfterASync) {
+    GameObject* holder = GameObject::Create("Holder");
+    BoxCollider* box = StaticBox("Box", {3, 0, 0}, {1, 1, 1});
+    box->transform().SetParent(&holder->transform());
+    holder->transform().SetPosition({0, 0, 10});
+    EXPECT_TRUE(Physics::Raycast({0, 0, 0}, Vector3::Right(), 10.0f)) << "not yet synchronised";
+    Physics::SyncTransforms();
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, Vector3::Right(), 10.0f));
+    EXPECT_TRUE(Physics::Raycast({0, 0, 10}, Vector3::Right(), 10.0f));
+}
