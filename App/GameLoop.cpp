@@ -6,6 +6,7 @@
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/Time.h"
 #include "Engine/Input/Input.h"
+#include "Engine/Input/InputDevices.h"
 #include "Engine/Render/Camera.h"
 #include "Engine/Render/SceneRenderer.h"
 #include "Engine/Render/Window.h"
@@ -37,6 +38,19 @@ struct FrameStats {
                    total / frames * 1000.0, worst * 1000.0);
     }
 };
+
+/// The match's debug keys R and H: pressed this frame, from the keyboard state before and after the
+/// frame's input pump.
+void WireDebugKeys() {
+    static Keyboard before;
+    FrameLoop::AddHook(
+        FrameLoop::Stage::Input, [](float) { before = Input::Devices().keyboard; }, -100);
+    MatchManager::KeyPressed = [](char key) {
+        const Key k = key == 'r' ? Key::R : key == 'h' ? Key::H : Key::Count;
+        if (k == Key::Count) return false;
+        return Input::Devices().keyboard.IsDown(k) && !before.IsDown(k);
+    };
+}
 } // namespace
 
 int GameLoop::RunWindowed(Window& window, const Options& options) {
@@ -44,6 +58,7 @@ int GameLoop::RunWindowed(Window& window, const Options& options) {
     const Clock::time_point start = Clock::now();
     const bool screenshot = !options.screenshotPath.empty();
     bool last = false;
+    WireDebugKeys();
     SceneRenderer renderer(window.Device());
     const int hook = FrameLoop::AddHook(FrameLoop::Stage::Render, [&](float) {
         if (last && screenshot) renderer.RequestScreenshot(options.screenshotPath);
