@@ -1,22 +1,13 @@
 #include "Runtime/BallLook.h"
 
 #include "Content/BallModels.h"
-#include "Engine/Core/Resources.h"
 #include "Engine/Physics/SphereCollider.h"
 #include "Engine/Render/Renderer.h"
 #include "Runtime/Cosmetics.h"
-#include "Tests/Runtime/CarWorld.h"
+#include "Tests/Runtime/LookWorld.h"
 
 namespace {
-/// A sphere collider that counts how often one woke (and so joined the physics world).
-class WatchedSphere : public SphereCollider {
-public:
-    static inline int wakes = 0;
-    void Awake() override {
-        ++wakes;
-        SphereCollider::Awake();
-    }
-};
+using WatchedSphere = Watched<SphereCollider>;
 
 /// A ball model that draws, with a wide collider a careless artist left on it.
 std::shared_ptr<const Prefab> Model() {
@@ -32,23 +23,14 @@ std::shared_ptr<const Prefab> Model() {
     });
 }
 
-class BallLookTest : public CarWorld {
+class BallLookTest : public LookWorld {
 protected:
     void SetUp() override {
-        CarWorld::SetUp();
-        Log::SetConsole(false);
-        Resources::Clear();
-        Cosmetics::ForgetLoaded();
+        LookWorld::SetUp();
         WatchedSphere::wakes = 0;
     }
-    void TearDown() override {
-        Resources::Clear();
-        Cosmetics::ForgetLoaded();
-        Log::SetConsole(true);
-        CarWorld::TearDown();
-    }
     static void Catalogue() {
-        Resources::Register<Cosmetics>(Cosmetics::ResourceName, [] {
+        UseCatalogue([] {
             auto c = std::make_shared<Cosmetics>();
             c->balls.push_back({"ball02", Model(), "", ""});
             return c;

@@ -2,7 +2,6 @@
 
 #include "Content/ArenaScene.h"
 #include "Content/ContentRegistry.h"
-#include "Engine/Core/Resources.h"
 #include "Engine/Core/StartupHooks.h"
 #include "Engine/Render/Renderer.h"
 #include "Runtime/BallLook.h"
@@ -10,7 +9,7 @@
 #include "Runtime/GameFlow.h"
 #include "Runtime/GameSettings.h"
 #include "Runtime/GameStartup.h"
-#include "Tests/Runtime/CarWorld.h"
+#include "Tests/Runtime/LookWorld.h"
 
 #include <optional>
 #include <string_view>
@@ -37,15 +36,7 @@ constexpr Vector3 BumperAt{0.0f, 0.5f, 2.5f};
 /// only if moving them under the car keeps their world pose.
 constexpr Vector3 ChassisAt{0.0f, 0.1f, 0.0f};
 
-/// A box collider that counts how often one woke (and so joined the physics world).
-class WatchedBox : public BoxCollider {
-public:
-    static inline int wakes = 0;
-    void Awake() override {
-        ++wakes;
-        BoxCollider::Awake();
-    }
-};
+using WatchedBox = Watched<BoxCollider>;
 
 GameObject* Part(const std::string& name, Transform& parent, Vector3 local) {
     GameObject* go = GameObject::Create(name, parent.gameObject().GetScene());
@@ -103,20 +94,11 @@ std::shared_ptr<Cosmetics> TestCatalogue() {
     return c;
 }
 
-class CarLookTest : public CarWorld {
+class CarLookTest : public LookWorld {
 protected:
     void SetUp() override {
-        CarWorld::SetUp();
-        Log::SetConsole(false);
-        Resources::Clear();
-        Cosmetics::ForgetLoaded();
-        Resources::Register<Cosmetics>(Cosmetics::ResourceName, [] { return TestCatalogue(); });
-    }
-    void TearDown() override {
-        Resources::Clear();
-        Cosmetics::ForgetLoaded();
-        Log::SetConsole(true);
-        CarWorld::TearDown();
+        LookWorld::SetUp();
+        UseCatalogue(TestCatalogue);
     }
 
     /// The car's built-in state as it was built: the objects of its body and its wheels' local poses.

@@ -42,6 +42,29 @@ protected:
     static void Save(const Image& img, const char* name) {
         if (const char* dir = std::getenv("VORBUND_SCREEN_DIR")) img.WritePng(std::string(dir) + "/" + name);
     }
+    /// The pixels that differ between two pictures of one size: how many, and their centre (pixels
+    /// from the top-left).
+    struct Changes {
+        int count = 0;
+        double centreX = 0, centreY = 0;
+    };
+    static Changes Compare(const Image& a, const Image& b) {
+        Changes out;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) {
+                const Color p = a.Pixel(x, y), q = b.Pixel(x, y);
+                if (std::fabs(p.r - q.r) + std::fabs(p.g - q.g) + std::fabs(p.b - q.b) > 0.01f) {
+                    out.centreX += x + 0.5;
+                    out.centreY += y + 0.5;
+                    ++out.count;
+                }
+            }
+        if (out.count > 0) {
+            out.centreX /= out.count;
+            out.centreY /= out.count;
+        }
+        return out;
+    }
     std::unique_ptr<Window> window;
 };
 
@@ -114,24 +137,14 @@ TEST_F(Screen, TheArenaFrameShowsTheBallWhereTheCameraSaysAndBlueOnTheNearSide) 
     EXPECT_LT(background, W * H / 2);
 
     // The ball's pixels: exactly those that change when it is hidden, centred where the camera puts it.
-    double sx = 0, sy = 0;
-    int changed = 0;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const Color a = with.Pixel(x, y), b = without.Pixel(x, y);
-            if (std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) > 0.01f) {
-                sx += x + 0.5;
-                sy += y + 0.5;
-                ++changed;
-            }
-        }
-    ASSERT_GT(changed, 0) << "the ball is not drawn";
+    const Changes ballPixels = Compare(with, without);
+    ASSERT_GT(ballPixels.count, 0) << "the ball is not drawn";
     const Vector3 centre = cam->WorldToScreenPoint(ballAt);
     const Vector3 edge = cam->WorldToScreenPoint(ballAt + cam->transform().Right());
     const float radiusPx = (edge - centre).Flat().Magnitude();
-    EXPECT_NEAR(sx / changed, centre.x, 2.0);
-    EXPECT_NEAR(sy / changed, H - centre.y, 2.0);
-    EXPECT_NEAR(changed, 3.14159 * radiusPx * radiusPx, 0.35 * 3.14159 * radiusPx * radiusPx);
+    EXPECT_NEAR(ballPixels.centreX, centre.x, 2.0);
+    EXPECT_NEAR(ballPixels.centreY, H - centre.y, 2.0);
+    EXPECT_NEAR(ballPixels.count, 3.14159 * radiusPx * radiusPx, 0.35 * 3.14159 * radiusPx * radiusPx);
 
     // Blue defends the near goal (+z), Orange the far one.
     const Color nearFloor = At(with, cam->WorldToScreenPoint({-12, 0, 30}));
@@ -171,21 +184,11 @@ TEST_F(Screen, TheArenaCarsShowTheirLooks) {
         ASSERT_TRUE(renderer.RenderToImage(*cam, W, H, without));
 
         // The model's pixels are those that go when it is hidden (the built-in body stays hidden).
-        double sx = 0, sy = 0;
-        int changed = 0;
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) {
-                const Color a = with.Pixel(x, y), b = without.Pixel(x, y);
-                if (std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) > 0.01f) {
-                    sx += x + 0.5;
-                    sy += y + 0.5;
-                    ++changed;
-                }
-            }
-        ASSERT_GT(changed, W * H / 25) << "the model is not drawn";
+        const Changes model = Compare(with, without);
+        ASSERT_GT(model.count, W * H / 25) << "the model is not drawn";
         const Vector3 p = cam->WorldToScreenPoint(centre);
-        EXPECT_NEAR(sx / changed, p.x, W * 0.1);
-        EXPECT_NEAR(sy / changed, H - p.y, H * 0.15);
+        EXPECT_NEAR(model.centreX, p.x, W * 0.1);
+        EXPECT_NEAR(model.centreY, H - p.y, H * 0.15);
         // The body in its team's colour.
         const Color body = At(with, cam->WorldToScreenPoint(t.TransformPoint({0, 0.2f, 0.3f})));
         if (std::string(name) == "Car_Blue")
