@@ -5,9 +5,12 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/Time.h"
+#include "Engine/Input/Input.h"
+#include "Engine/Input/InputDevices.h"
 #include "Engine/Render/Camera.h"
 #include "Engine/Render/SceneRenderer.h"
 #include "Engine/Render/Window.h"
+#include "Runtime/CarController.h"
 #include "Runtime/GameEvents.h"
 #include "Runtime/GameFlow.h"
 #include "Runtime/GameTime.h"
@@ -16,7 +19,23 @@
 #include <chrono>
 #include <thread>
 
+namespace {
+/// The match's debug keys R and H: pressed this frame, from the keyboard state before and after the
+/// frame's input pump.
+void WireDebugKeys() {
+    static Keyboard before;
+    FrameLoop::AddHook(
+        FrameLoop::Stage::Input, [](float) { before = Input::Devices().keyboard; }, -100);
+    MatchManager::KeyPressed = [](char key) {
+        const Key k = key == 'r' ? Key::R : key == 'h' ? Key::H : Key::Count;
+        if (k == Key::Count) return false;
+        return Input::Devices().keyboard.IsDown(k) && !before.IsDown(k);
+    };
+}
+} // namespace
+
 int GameLoop::RunWindowed(Window& window, const Options& options) {
+    WireDebugKeys();
     SceneRenderer renderer(window.Device());
     const int hook = FrameLoop::AddHook(FrameLoop::Stage::Render, [&](float) {
         if (!options.screenshotPath.empty() && Time::frameCount == Options::ScreenshotFrame)
@@ -51,6 +70,11 @@ int GameLoop::RunWindowed(Window& window, const Options& options) {
 
 int GameLoop::RunHeadlessMatch(double maxSeconds) {
     if (!SceneManager::GetSceneByName(GameFlow::ArenaScene)) SceneManager::LoadScene(GameFlow::ArenaScene);
+    // Nobody holds a controller here: bots drive every car.
+    for (CarController* car : SceneManager::FindObjectsOfType<CarController>(true)) {
+        car->useBot = true;
+        car->SelectInput();
+    }
     bool ended = false;
     std::string winner;
     const int sub = GameEvents::MatchEnd.Subscribe([&](const std::string& w) {

@@ -12,6 +12,7 @@
 #include "Engine/Render/Light.h"
 #include "Runtime/ArenaBounds.h"
 #include "Runtime/BallController.h"
+#include "Runtime/BotCarInput.h"
 #include "Runtime/CarController.h"
 #include "Runtime/GoalTrigger.h"
 #include "Runtime/MatchManager.h"
@@ -44,15 +45,21 @@ std::vector<ArenaScene::PadSpot> MakeLayout() {
     return out;
 }
 
-void AddInputs(CarController& car) {
-    // The bots join here once they exist; the car picks its source by useBot.
+/// Both drivers on every car; the car picks its source by useBot. The bot attacks the other team's goal.
+void AddInputs(CarController& car, BallController* ball, bool oldBot = false) {
     car.gameObject().AddComponent<PlayerCarInput>();
+    auto* bot = car.gameObject().AddComponent<BotCarInput>();
+    if (ball) bot->ball = &ball->transform();
+    bot->opponentGoal = {0.0f, 0.0f, car.team == "Orange" ? ArenaBounds::HZ : -ArenaBounds::HZ};
+    bot->oldBot = oldBot;
 }
 
-CarController* Car(Scene& scene, const char* name, const char* team, Vector3 at, float yawDeg, bool bot) {
+CarController* Car(Scene& scene, const char* name, const char* team, Vector3 at, float yawDeg, bool bot,
+                   BallController* ball) {
     CarController* car = CarBuilder::Build(scene, name, team, at, Quaternion::Euler(0.0f, yawDeg, 0.0f));
     car->useBot = bot;
-    AddInputs(*car);
+    AddInputs(*car, ball);
+    car->SelectInput();
     return car;
 }
 
@@ -78,7 +85,10 @@ std::span<const ArenaScene::PadSpot> ArenaScene::PadLayout() {
 
 CarController* ArenaScene::CloneCar(CarController& source, const char* name) {
     CarController* copy = CarBuilder::Clone(source, name);
-    AddInputs(*copy);
+    const BotCarInput* original = source.gameObject().GetComponent<BotCarInput>();
+    BallController* ball = nullptr;
+    if (original && original->ball) ball = original->ball->gameObject().GetComponent<BallController>();
+    AddInputs(*copy, ball);
     return copy;
 }
 
@@ -118,11 +128,11 @@ void ArenaScene::Build(Scene& scene) {
     camera->farClipPlane = 400.0f;
     camera->backgroundColor = {0.05f, 0.06f, 0.1f, 1.0f};
 
-    CarController* blue = Car(scene, "Car_Blue", "Blue", BlueKickoff, 180.0f, false);
-    CarController* orange = Car(scene, "Car_Orange", "Orange", OrangeKickoff, 0.0f, true);
-
     BallController* ball = BallBuilder::Build(scene, BallStart);
     BallModels::BuildBuiltIn(ball->transform());
+
+    CarController* blue = Car(scene, "Car_Blue", "Blue", BlueKickoff, 180.0f, false, ball);
+    CarController* orange = Car(scene, "Car_Orange", "Orange", OrangeKickoff, 0.0f, true, ball);
 
     // Creation hooks run once the whole scene stands, so the match sees its cars and ball.
     GameObject* matchObject = GameObject::Create("MATCH", scene);

@@ -70,7 +70,6 @@ void BallController::ResetBall() {
     rb->SetVelocity(Vector3::Zero());
     rb->SetAngularVelocity(Vector3::Zero());
     rb->SetPosition(kickoffPosition);
-    transform().SetPosition(kickoffPosition);
     lastTouch.Reset();
 }
 
@@ -133,7 +132,6 @@ void BallController::Load(const State& s) {
     rb->SetKinematic(s.kinematic);
     rb->SetConstraints(s.frozen ? RigidbodyConstraints::FreezeAll : RigidbodyConstraints::None);
     rb->SetPositionAndRotation(s.pos, s.rot);
-    transform().SetPositionAndRotation(s.pos, s.rot);
     if (!s.kinematic) {
         rb->SetVelocity(s.vel);
         rb->SetAngularVelocity(s.spin);

@@ -2,6 +2,7 @@
 
 #include "Engine/Core/StartupHooks.h"
 #include "Runtime/BallLook.h"
+#include "Runtime/BallPath.h"
 #include "Runtime/CarLook.h"
 #include "Runtime/DeviceLog.h"
 #include "Runtime/GameFlow.h"
@@ -21,6 +22,7 @@ void GameStartup::Register() {
     StartupHooks::Add(Stage::BeforeSceneLoad, "GameFlow.ResetStatics", &GameFlow::ResetStatics);
     StartupHooks::Add(Stage::BeforeSceneLoad, "GameTime.ResetStatics", &GameTime::ResetStatics);
     StartupHooks::Add(Stage::BeforeSceneLoad, "Sim.ResetStatics", &Sim::ResetStatics);
+    StartupHooks::Add(Stage::BeforeSceneLoad, "BallPath.ResetStatics", &BallPath::ResetStatics);
     // After the first scene has loaded: the settings record (which also decides lite mode), then the
     // launch options.
     StartupHooks::Add(Stage::AfterSceneLoad, "GameSettings.Boot", &GameSettings::Boot);

@@ -5,6 +5,11 @@
 #include "Engine/Core/Mathf.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/Time.h"
+#include "Engine/Render/Camera.h"
+#include "Engine/Render/Material.h"
+#include "Engine/Render/MeshBuilder.h"
+#include "Engine/Render/Renderer.h"
+#include "Engine/Render/Shader.h"
 #include "Runtime/CarController.h"
 #include "Runtime/GameEvents.h"
 #include "Runtime/GameTime.h"
@@ -12,7 +17,11 @@
 
 namespace {
 Handle<GoalBlast> instance;
-}
+const char* ShaderName = "Vorbund/Shockwave";
+const int TintId = Shader::PropertyToID("_Tint");
+const int FadeId = Shader::PropertyToID("_Fade");
+const int ScrollId = Shader::PropertyToID("_Scroll");
+} // namespace
 
 GoalBlast* GoalBlast::Instance() {
     return instance.Get();
@@ -24,6 +33,68 @@ void GoalBlast::Awake() {
 
 void GoalBlast::Start() {
     if (cars.empty()) CollectCars();
+    MakeBubble();
+}
+
+void GoalBlast::MakeBubble() {
+    GameObject* b = GameObject::Create("GoalBlast_Bubble", gameObject().GetScene());
+    b->transform().SetParent(&transform(), false);
+    if (bubbleMaterial) {
+        mat = std::make_shared<Material>(*bubbleMaterial);
+    } else if (const Shader* shader = Shader::Find(ShaderName)) {
+        mat = std::make_shared<Material>(shader, "GoalBlast_Bubble");
+    }
+    if (mat) {
+        if (refraction)
+            mat->EnableKeyword("_SHOCK_REFRACT");
+        else
+            mat->DisableKeyword("_SHOCK_REFRACT");
+        static const auto sphere = Primitives::Sphere(0.5f);
+        auto* r = b->AddComponent<MeshRenderer>(sphere, mat);
+        r->castShadows = false;
+        r->receiveShadows = false;
+    } else {
+        Log::Warning("GoalBlast: shader Vorbund/Shockwave not found, the bubble stays hidden");
+    }
+    b->SetActive(false);
+    bubble = b;
+}
+
+Transform* GoalBlast::Bubble() const {
+    return bubble ? &bubble->transform() : nullptr;
+}
+
+bool GoalBlast::BubbleShowing() const {
+    return bubble && bubble->ActiveSelf();
+}
+
+void GoalBlast::ShowBubble(bool on) {
+    if (!bubble || !mat || BubbleShowing() == on) return;
+    bubble->SetActive(on);
+    if (on && refraction) {
+        if (Camera* cam = Camera::main()) {
+            camera = cam;
+            cameraHadOpaque = cam->requestOpaqueTexture;
+            cam->requestOpaqueTexture = true;
+        }
+    } else if (!on && camera) {
+        camera->requestOpaqueTexture = cameraHadOpaque;
+        camera.Reset();
+    }
+}
+
+void GoalBlast::UpdateBubble() {
+    if (!BubbleShowing()) return;
+    const float share = radius > 0.0f ? waveRadius / radius : 1.0f;
+    bubble->transform().SetLocalScale(Vector3::One() * std::max(0.1f, 2.0f * waveRadius));
+    mat->SetFloat(FadeId, std::pow(std::max(0.0f, 1.0f - share), 1.5f));
+    mat->SetFloat(ScrollId, waveTime * 0.6f);
+    if (share >= 1.0f) ShowBubble(false);
+}
+
+float GoalBlast::ShakeStrength(float d) const {
+    const float a = radius == 10.0f ? 0.0f : Mathf::Clamp01((d - 10.0f) / (radius - 10.0f));
+    return shakeNear + (shakeNear * 0.25f - shakeNear) * a;
 }
 
 void GoalBlast::CollectCars() {
@@ -94,6 +165,7 @@ void GoalBlast::Step(float dt) {
 }
 
 void GoalBlast::Cancel() {
+    ShowBubble(false);
     if (slowing) GameTime::SetSlow(1.0f);
     slowing = false;
     waveOn = false;
@@ -104,6 +176,17 @@ void GoalBlast::OnGoal(const std::string& team, Vector3 at) {
     realTime = 0.0f;
     slowing = !Sim::External;
     GameTime::SetSlow(1.0f);
+    if (mat && bubble) {
+        ShowBubble(false);
+        mat->SetColor(TintId, team == "Orange" ? orangeTint : blueTint);
+        bubble->transform().SetPosition(at);
+        bubble->transform().SetLocalScale(Vector3::One() * 0.1f);
+        ShowBubble(true);
+    }
+    if (ShakeCamera && CameraPosition) {
+        if (const std::optional<Vector3> eye = CameraPosition())
+            ShakeCamera(ShakeStrength(Vector3::Distance(*eye, at)), shakeSeconds);
+    }
     Log::Infof("GOAL BLAST {} at {:.1f} {:.1f} {:.1f}", team, at.x, at.y, at.z);
 }
 
@@ -116,6 +199,9 @@ float GoalBlast::SlowAt(float real) const {
 }
 
 void GoalBlast::Update() {
+    // The bubble follows the wave even when the world is stepped from outside and the wave ended between
+    // two frames, so it never stays up.
+    UpdateBubble();
     if (!slowing || GameTime::Paused()) return;
     realTime += Time::unscaledDeltaTime;
     GameTime::SetSlow(SlowAt(realTime));

@@ -3,10 +3,19 @@
 #include "Engine/Core/Handle.h"
 #include "Engine/Core/Vector3.h"
 
+#include "Engine/Render/Color.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+class Camera;
 class CarController;
+class GameObject;
+class Material;
+class Transform;
 
 /// The goal shock wave: a sphere growing from the ball at 60 m/s to 30 m that pushes each car once
 /// when its front passes, away from the goal and up, with a tumble and a short loss of grip. The wave is
@@ -72,12 +81,31 @@ public:
     float shakeNear = 1.0f;
     float shakeSeconds = 0.9f;
 
+    /// bubble uses the refracting variant of its shader
+    bool refraction = true;
+    /// template for the bubble's material; a copy is used
+    std::shared_ptr<Material> bubbleMaterial;
+    Color blueTint{0.35f, 0.75f, 1.0f, 1.0f};
+    Color orangeTint{1.0f, 0.55f, 0.2f, 1.0f};
+
     /// Slow-motion factor at a real time since the goal (s) on the curve in, hold, out.
     float SlowAt(float real) const;
+    /// The bubble object; nullptr without one.
+    Transform* Bubble() const;
+    bool BubbleShowing() const;
+    /// The camera shake's strength for a camera d metres from the goal.
+    float ShakeStrength(float distance) const;
+    /// Shakes the chase camera (strength, seconds); set by the camera.
+    static inline std::function<void(float, float)> ShakeCamera;
+    /// World position of the chase camera, when one exists.
+    static inline std::function<std::optional<Vector3>()> CameraPosition;
 
 private:
     void OnGoal(const std::string& team, Vector3 at);
     void CollectCars();
+    void MakeBubble();
+    void ShowBubble(bool on);
+    void UpdateBubble();
 
     bool waveOn = false;
     bool slowing = false;
@@ -90,4 +118,9 @@ private:
     float realTime = 0.0f;
     int goalSub = 0;
     int newMatchSub = 0;
+    Handle<GameObject> bubble;
+    std::shared_ptr<Material> mat;
+    /// the camera whose opaque scene copy the bubble switched on, and the option's value before
+    Handle<Camera> camera;
+    bool cameraHadOpaque = false;
 };

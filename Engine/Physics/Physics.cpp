@@ -74,8 +74,18 @@ void Physics::ResetSettings() {
 // ---------------------------------------------------------------------------------------------------
 // Stepping
 
+namespace {
+uint64_t stepCount = 0;
+}
+
 void Physics::Simulate(float dt) {
-    if (World* w = World::Get()) w->Simulate(dt);
+    World* w = World::Get();
+    if (dt > 0.0f && std::isfinite(dt) && !(w && w->Stepping())) ++stepCount;
+    if (w) w->Simulate(dt);
+}
+
+uint64_t Physics::StepCount() {
+    return stepCount;
 }
 
 void Physics::SyncTransforms() {

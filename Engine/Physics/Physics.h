@@ -74,6 +74,9 @@ public:
     /// contacts and triggers. The same function the engine's fixed step calls. Not re-entrant: a call
     /// from inside a contact handler is refused with a warning.
     static void Simulate(float dt);
+    /// Physics steps run since the process started. Never reset and never goes backwards (not by
+    /// loads, rollbacks or scene changes), so it can key work done at most once per step.
+    static uint64_t StepCount();
     /// Makes poses set by hand (Rigidbody setters, Transforms of static colliders and bodies) visible to
     /// queries and to the next step at once.
     static void SyncTransforms();

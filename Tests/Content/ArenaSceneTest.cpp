@@ -7,6 +7,7 @@
 #include "Runtime/BallController.h"
 #include "Runtime/BoostPad.h"
 #include "Runtime/CarController.h"
+#include "Runtime/GameEvents.h"
 #include "Runtime/GameFlow.h"
 #include "Runtime/GameTime.h"
 #include "Runtime/MatchManager.h"
@@ -103,4 +104,36 @@ TEST_F(ArenaSceneTest, TheBallCountsOnlyWhollyOverTheLine) {
             EXPECT_EQ(c.z < 0 ? match->BlueScore() : match->OrangeScore(), 1) << "credited to the attackers";
         }
     }
+}
+
+TEST_F(ArenaSceneTest, ABotMatchPlaysToTheEndAndRestarts) {
+    MatchManager* match = Load();
+    for (CarController* car : match->Cars()) {
+        car->useBot = true;
+        car->SelectInput();
+    }
+    std::string winner;
+    std::vector<std::string> lines;
+    const auto end = GameEvents::MatchEnd.Subscribe([&](const std::string& w) { winner = w; });
+    const auto say = match->Announce.Subscribe([&](const std::string& l) { lines.push_back(l); });
+    int frames = 0;
+    while (winner.empty() && frames < 60 * 400) {
+        FrameLoop::Frame(1.0 / 60.0);
+        ++frames;
+    }
+    ASSERT_FALSE(winner.empty()) << "the match never ended";
+    EXPECT_EQ(match->CurrentPhase(), MatchManager::Phase::Ended);
+    EXPECT_NE(match->BlueScore(), match->OrangeScore());
+    EXPECT_EQ(winner, match->BlueScore() > match->OrangeScore() ? "Blue" : "Orange");
+    EXPECT_EQ(lines.back().rfind("END  " + winner + " wins", 0), 0u) << lines.back();
+    // Nobody holds a controller, so a new match follows about 8 s later.
+    int wait = 0;
+    while (match->CurrentPhase() == MatchManager::Phase::Ended && wait < 60 * 20) {
+        FrameLoop::Frame(1.0 / 60.0);
+        ++wait;
+    }
+    EXPECT_NEAR(wait / 60.0, 8.0, 0.1);
+    EXPECT_EQ(match->CurrentPhase(), MatchManager::Phase::Countdown);
+    GameEvents::MatchEnd.Unsubscribe(end);
+    match->Announce.Unsubscribe(say);
 }

@@ -37,9 +37,10 @@ public:
 TEST_F(GameStartupTest, HooksRunInTheDocumentedOrder) {
     GameStartup::Register(); // twice is harmless
     using Stage = StartupHooks::Stage;
-    EXPECT_EQ(StartupHooks::Names(Stage::BeforeSceneLoad),
-              (std::vector<std::string>{"DeviceLog.Boot", "PerfMode.Boot", "GameFlow.ResetStatics",
-                                        "GameTime.ResetStatics", "Sim.ResetStatics"}));
+    EXPECT_EQ(
+        StartupHooks::Names(Stage::BeforeSceneLoad),
+        (std::vector<std::string>{"DeviceLog.Boot", "PerfMode.Boot", "GameFlow.ResetStatics",
+                                  "GameTime.ResetStatics", "Sim.ResetStatics", "BallPath.ResetStatics"}));
     EXPECT_EQ(StartupHooks::Names(Stage::AfterSceneLoad),
               (std::vector<std::string>{"GameSettings.Boot", "LaunchMode.Boot"}));
 }

@@ -1,4 +1,8 @@
 #include "Runtime/GoalBlast.h"
+#include "Content/ShockwaveShader.h"
+#include "Engine/Render/Material.h"
+#include "Engine/Render/Renderer.h"
+#include "Engine/Render/Shader.h"
 #include "Runtime/GameEvents.h"
 #include "Tests/Runtime/CarWorld.h"
 
@@ -124,4 +128,32 @@ TEST_F(GoalBlastTest, SlowMotionCurveOnRealTimeAndCancel) {
     Sim::External = true;
     GameEvents::RaiseGoal("Blue", {0, 1, 44});
     EXPECT_FALSE(blast->Slowing()) << "no slow motion while the world is stepped from outside";
+}
+
+TEST_F(GoalBlastTest, TheBubbleGrowsWithTheWaveAndGoesWhenItEnds) {
+    ShockwaveShader::Register();
+    GoalBlast* withShader = GameObject::Create("MATCH2", *scene)->AddComponent<GoalBlast>();
+    Frames(1);
+    ASSERT_NE(withShader->Bubble(), nullptr);
+    EXPECT_FALSE(withShader->BubbleShowing());
+    // Stepped from outside, as online: the wave runs in the steps, the bubble in the frames.
+    GameEvents::RaiseGoal("Orange", {0, 1, -44});
+    withShader->Begin({0, 1, -44});
+    EXPECT_TRUE(withShader->BubbleShowing());
+    const auto* r = withShader->Bubble()->gameObject().GetComponent<MeshRenderer>();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->material->GetColor("_Tint"), withShader->orangeTint);
+    for (int i = 0; i < 30; ++i)
+        withShader->Step(Sim::Dt);
+    Frames(1);
+    EXPECT_NEAR(withShader->Bubble()->LocalScale().x, 2 * withShader->WaveRadius(), 1e-4f);
+    EXPECT_GT(r->material->GetFloat(Shader::PropertyToID("_Fade")), 0.0f);
+    for (int i = 0; i < 60; ++i)
+        withShader->Step(Sim::Dt);
+    EXPECT_FALSE(withShader->Active());
+    Frames(1);
+    EXPECT_FALSE(withShader->BubbleShowing()) << "an ended wave leaves no bubble behind";
+    EXPECT_NEAR(withShader->ShakeStrength(5), 1.0f, 1e-6f);
+    EXPECT_NEAR(withShader->ShakeStrength(40), 0.25f, 1e-6f);
+    EXPECT_NEAR(withShader->ShakeStrength(20), 0.625f, 1e-6f);
 }
