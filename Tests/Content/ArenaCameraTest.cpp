@@ -117,33 +117,14 @@ TEST_F(Screen, TheMatchIsSeenFromBehindThePlayersCar) {
     m.ball->gameObject().SetActive(false);
     ASSERT_TRUE(renderer.RenderToImage(*cam, W, H, noBall));
 
-    /// Centre (pixels from the bottom left) and count of the pixels that differ between two pictures.
-    auto changed = [&](const Image& a, const Image& b, double& cx, double& cy) {
-        int n = 0;
-        cx = cy = 0;
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) {
-                const Color p = a.Pixel(x, y), q = b.Pixel(x, y);
-                if (std::fabs(p.r - q.r) + std::fabs(p.g - q.g) + std::fabs(p.b - q.b) > 0.01f) {
-                    cx += x + 0.5;
-                    cy += H - (y + 0.5);
-                    ++n;
-                }
-            }
-        if (n > 0) {
-            cx /= n;
-            cy /= n;
-        }
-        return n;
-    };
-    double cx, cy;
-    const int carPixels = changed(with, noCar, cx, cy);
-    EXPECT_GT(carPixels, W * H / 500) << "the car is drawn, not a speck";
-    EXPECT_NEAR(cx, W / 2.0, W * 0.1) << "in the middle";
-    EXPECT_GT(cy, H * 0.1) << "in the lower part, not cut off";
-    EXPECT_LT(cy, H * 0.5) << "in the lower part";
-    EXPECT_GT(changed(with, noBall, cx, cy), 0) << "the ball is in view";
+    const Changes car = Compare(with, noCar);
+    EXPECT_GT(car.count, W * H / 500) << "the car is drawn, not a speck";
+    EXPECT_NEAR(car.centreX, W / 2.0, W * 0.1) << "in the middle";
+    EXPECT_GT(car.centreY, H * 0.5) << "in the lower part";
+    EXPECT_LT(car.centreY, H * 0.9) << "in the lower part, not cut off";
+    const Changes ball = Compare(with, noBall);
+    EXPECT_GT(ball.count, 0) << "the ball is in view";
     const Vector3 ballOnScreen = cam->WorldToScreenPoint(m.ball->transform().Position());
-    EXPECT_NEAR(cx, ballOnScreen.x, 4.0);
-    EXPECT_NEAR(cy, ballOnScreen.y, 4.0);
+    EXPECT_NEAR(ball.centreX, ballOnScreen.x, 4.0);
+    EXPECT_NEAR(ball.centreY, H - ballOnScreen.y, 4.0);
 }

@@ -35,5 +35,28 @@ protected:
     static void Save(const Image& img, const char* name) {
         if (const char* dir = std::getenv("VORBUND_SCREEN_DIR")) img.WritePng(std::string(dir) + "/" + name);
     }
+    /// The pixels that differ between two pictures of one size: how many, and their centre (pixels
+    /// from the top-left).
+    struct Changes {
+        int count = 0;
+        double centreX = 0, centreY = 0;
+    };
+    static Changes Compare(const Image& a, const Image& b) {
+        Changes out;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) {
+                const Color p = a.Pixel(x, y), q = b.Pixel(x, y);
+                if (std::fabs(p.r - q.r) + std::fabs(p.g - q.g) + std::fabs(p.b - q.b) > 0.01f) {
+                    out.centreX += x + 0.5;
+                    out.centreY += y + 0.5;
+                    ++out.count;
+                }
+            }
+        if (out.count > 0) {
+            out.centreX /= out.count;
+            out.centreY /= out.count;
+        }
+        return out;
+    }
     std::unique_ptr<Window> window;
 };
