@@ -1,25 +1,22 @@
 #include "Engine/Render/Mesh.h"
 
-#include <atomic>
-#include <mutex>
+#include "Engine/Render/DeviceResourceIds.h"
+
 #include <utility>
 
 namespace {
-std::atomic<uint64_t> nextMeshId{1};
-std::mutex retiredMutex;
-std::vector<uint64_t> retired;
+// Constant-initialised, so it outlives every mesh a static owns.
+constinit DeviceResourceIds ids;
 } // namespace
 
-Mesh::Mesh(std::string n) : name(std::move(n)), id(nextMeshId++) {}
+Mesh::Mesh(std::string n) : name(std::move(n)), id(ids.Next()) {}
 
 Mesh::~Mesh() {
-    std::lock_guard lock(retiredMutex);
-    retired.push_back(id);
+    ids.Retire(id);
 }
 
 std::vector<uint64_t> Mesh::TakeRetiredIds() {
-    std::lock_guard lock(retiredMutex);
-    return std::exchange(retired, {});
+    return ids.TakeRetired();
 }
 
 void Mesh::MarkChanged() {
