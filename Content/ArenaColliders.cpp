@@ -250,7 +250,10 @@ ArenaColliders::Data ArenaColliders::Build() {
 PhysicMaterial ArenaColliders::Material() {
     PhysicMaterial m;
     m.name = "Arena";
-    m.dynamicFriction = m.staticFriction = 0.35f;
+    // Slippery, and winning the friction combine by its minimum mode: a ball pushed along the floor
+    // slides a long while before it rolls, instead of losing 2/7 of its speed to the roll at once.
+    m.dynamicFriction = m.staticFriction = 0.03f;
+    m.frictionCombine = PhysicMaterialCombine::Minimum;
     m.bounciness = 0.0f;
     return m;
 }

@@ -46,8 +46,9 @@ public:
 
     /// The pieces, computed from ArenaBounds and the constants above.
     static Data Build();
-    /// The surface material of every piece: friction 0.35 (so that the ball's own 0.35 averages to
-    /// itself), no bounce of its own (the ball's bounce wins by its maximum mode).
+    /// The surface material of every piece: friction 0.03 combined by minimum (a ball keeps over 90 % of
+    /// its speed for a second along the floor), no bounce of its own (the ball's bounce wins by its
+    /// maximum mode).
     static PhysicMaterial Material();
     /// Creates the static colliders in the scene under one root object "ArenaColliders" and returns it.
     static GameObject* Create(Scene& scene);

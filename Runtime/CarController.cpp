@@ -4,6 +4,7 @@
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Mathf.h"
+#include "Engine/Core/SceneManager.h"
 #include "Engine/Core/Time.h"
 #include "Engine/Physics/BoxCollider.h"
 #include "Engine/Physics/Collider.h"
@@ -31,6 +32,8 @@ constexpr float RestDistance = GamePhysics::WheelRadius + HalfTravel +
                                (GamePhysics::Gravity + GamePhysics::StickyAccel) / GamePhysics::SpringK;
 constexpr float StuckRayLength = 1.3f;
 constexpr float SteerYawDegrees = 25.0f;
+/// another car nearer than this to the respawn point (m) keeps a demolished car waiting
+constexpr float RespawnClearance = 2.0f;
 
 float SignOf(float x) {
     return x < 0.0f ? -1.0f : 1.0f;
@@ -161,7 +164,8 @@ void CarController::Step(float dt) {
         controls = {};
         Boosting = false;
         demoTimer -= dt;
-        if (demoTimer <= 0.0f) Respawn();
+        // A mate may stand on the shared respawn spot: wait for it to clear rather than fling both.
+        if (demoTimer <= 0.0f && RespawnSpotFree()) Respawn();
         return;
     }
 
@@ -528,6 +532,15 @@ void CarController::Restore() {
     for (Handle<Renderer>& r : hidden)
         if (r) r->SetEnabled(true);
     hidden.clear();
+}
+
+bool CarController::RespawnSpotFree() const {
+    for (CarController* other : SceneManager::FindObjectsOfType<CarController>()) {
+        if (other == this || other->Demolished) continue;
+        const Vector3 d = other->BodyPosition() - respawnPos;
+        if (d.Flat().Magnitude() < RespawnClearance && std::fabs(d.y) < RespawnClearance) return false;
+    }
+    return true;
 }
 
 void CarController::Respawn() {

@@ -81,6 +81,8 @@ public:
     void Demolish();
     void Restore();
     void Respawn();
+    /// No other live car stands on the respawn point.
+    bool RespawnSpotFree() const;
     /// Revives and places the car with zero velocity and starting boost.
     void ResetTo(Vector3 pos, Quaternion rot);
     /// The goal shock wave's push: velocity (m/s), spin (rad/s), time without sideways grip (s).

@@ -9,11 +9,15 @@ Transform::~Transform() {
         auto& sib = parent->children;
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     }
-    for (Transform* c : children)
+    for (Transform* c : children) {
         c->parent = nullptr;
+        c->Touch();
+    }
 }
 
-std::weak_ptr<const int> Transform::LifeToken() const { return owner.LifeToken(); }
+std::weak_ptr<const int> Transform::LifeToken() const {
+    return owner.LifeToken();
+}
 
 Vector3 Transform::Position() const {
     return parent ? parent->TransformPoint(localPosition) : localPosition;
@@ -29,10 +33,12 @@ Vector3 Transform::LossyScale() const {
 
 void Transform::SetPosition(Vector3 p) {
     localPosition = parent ? parent->InverseTransformPoint(p) : p;
+    Touch();
 }
 
 void Transform::SetRotation(Quaternion q) {
     localRotation = parent ? Quaternion::Inverse(parent->Rotation()) * q : q;
+    Touch();
 }
 
 void Transform::SetPositionAndRotation(Vector3 p, Quaternion q) {
@@ -76,6 +82,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     }
     parent = newParent;
+    Touch();
     if (parent) parent->children.push_back(this);
     if (worldPositionStays) {
         SetPosition(worldPos);
@@ -105,4 +112,11 @@ bool Transform::IsChildOf(const Transform* other) const {
     for (const Transform* t = this; t; t = t->parent)
         if (t == other) return true;
     return false;
+}
+
+uint64_t Transform::WorldStamp() const {
+    uint64_t newest = stamp;
+    for (const Transform* t = parent; t; t = t->parent)
+        newest = std::max(newest, t->stamp);
+    return newest;
 }

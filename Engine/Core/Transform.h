@@ -2,6 +2,7 @@
 #include "Engine/Core/Quaternion.h"
 #include "Engine/Core/Vector3.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,9 +24,21 @@ public:
     Vector3 LocalPosition() const { return localPosition; }
     Quaternion LocalRotation() const { return localRotation; }
     Vector3 LocalScale() const { return localScale; }
-    void SetLocalPosition(Vector3 p) { localPosition = p; }
-    void SetLocalRotation(Quaternion q) { localRotation = q; }
-    void SetLocalScale(Vector3 s) { localScale = s; }
+    void SetLocalPosition(Vector3 p) {
+        localPosition = p;
+        Touch();
+    }
+    void SetLocalRotation(Quaternion q) {
+        localRotation = q;
+        Touch();
+    }
+    void SetLocalScale(Vector3 s) {
+        localScale = s;
+        Touch();
+    }
+    /// Grows whenever this transform or one of its parents is moved, scaled or re-parented, so that a
+    /// cache of the world pose can tell it is stale without recomputing it.
+    uint64_t WorldStamp() const;
 
     Vector3 Position() const;
     Quaternion Rotation() const;
@@ -62,6 +75,9 @@ private:
     Vector3 localPosition;
     Quaternion localRotation;
     Vector3 localScale{1.0f, 1.0f, 1.0f};
+    void Touch() { stamp = ++lastStamp; }
+    static inline uint64_t lastStamp = 0;
+    uint64_t stamp = 0;
     Transform* parent = nullptr;
     std::vector<Transform*> children;
 };

@@ -171,37 +171,120 @@ void SortHits(std::vector<Hit>& hits) {
     });
 }
 
-struct RayCollector : btCollisionWorld::RayResultCallback {
-    RayCollector(World& w, Vector3 from, Vector3 dir, float length, Filter f, bool all, std::vector<Hit>& out)
-        : world(w), from(from), dir(dir), length(length), filter(f), all(all), hits(out) {
-        // The default sub-simplex cast is centimetres off on large boxes; the wheels need millimetres.
-        m_flags = btTriangleRaycastCallback::kF_FilterBackfaces | btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+/// Exact ray against a box or a sphere: the distance along the unit direction and the surface normal
+/// (world). Bullet's iterative convex casts are a little off on large boxes, and the wheels need
+/// millimetres. A ray that starts inside misses.
+bool RayConvex(const ColliderSlot& s, Vector3 from, Vector3 dir, float length, float& distance,
+               Vector3& normal) {
+    const btTransform t = ShapeWorldTransform(s);
+    const btVector3 o = t.invXform(ToBt(from));
+    const btVector3 d = t.getBasis().transpose() * ToBt(dir);
+    const btCollisionShape* shape = s.shape.get();
+    if (shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+        const float r = static_cast<const btSphereShape*>(shape)->getRadius();
+        const float b = o.dot(d), c = o.dot(o) - r * r;
+        const float disc = b * b - c;
+        if (c <= 0.0f || disc < 0.0f) return false;
+        const float at = -b - std::sqrt(disc);
+        if (at < 0.0f || at > length) return false;
+        distance = at;
+        normal = FromBt(t.getBasis() * ((o + d * at) / r));
+        return true;
     }
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return World::Participates(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+    const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+    float enter = -Physics::Infinity, leave = Physics::Infinity;
+    int axis = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < 1e-12f) {
+            if (std::fabs(o[i]) > half[i]) return false;
+            continue;
+        }
+        float t1 = (-half[i] - o[i]) / d[i], t2 = (half[i] - o[i]) / d[i];
+        if (t1 > t2) std::swap(t1, t2);
+        if (t1 > enter) {
+            enter = t1;
+            axis = i;
+        }
+        leave = std::min(leave, t2);
+        if (enter > leave) return false;
+    }
+    if (axis < 0 || enter < 0.0f || enter > length) return false;
+    btVector3 n(0, 0, 0);
+    n[axis] = d[axis] > 0.0f ? -1.0f : 1.0f;
+    distance = enter;
+    normal = FromBt(t.getBasis() * n);
+    return true;
+}
+
+/// Hits on one triangle mesh, from its front side only.
+struct MeshRayCollector : btCollisionWorld::RayResultCallback {
+    MeshRayCollector(const ColliderSlot& s, Vector3 from, Vector3 dir, float length, std::vector<Hit>& out)
+        : slot(s), from(from), dir(dir), length(length), hits(out) {
+        m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        const ColliderSlot* s = world.ColliderOf(r.m_collisionObject, child);
-        if (!ColliderPasses(s, filter)) return m_closestHitFraction;
-        if (s->convex && ConvexDistance(*s, from) <= 0.0f) return m_closestHitFraction;
-        btVector3 n = normalInWorldSpace
-                          ? r.m_hitNormalLocal
-                          : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        const btVector3 n = normalInWorldSpace
+                                ? r.m_hitNormalLocal
+                                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         const float distance = r.m_hitFraction * length;
-        Record(hits, s, from + dir * distance, FromBt(n.normalized()), distance);
-        m_collisionObject = r.m_collisionObject;
-        if (all) return m_closestHitFraction;
+        Record(hits, &slot, from + dir * distance, FromBt(n.normalized()), distance);
         m_closestHitFraction = r.m_hitFraction;
         return r.m_hitFraction;
     }
-    World& world;
+    const ColliderSlot& slot;
     Vector3 from, dir;
     float length;
-    Filter filter;
-    bool all;
     std::vector<Hit>& hits;
 };
+
+/// Every collision object whose box the ray crosses.
+template <class Fn> struct RayCandidates : btBroadphaseRayCallback {
+    /// dir is the unit direction, length how far the ray goes.
+    RayCandidates(const btVector3& dir, float length, Fn& fn) : fn(fn) {
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
+        }
+        m_lambda_max = length;
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        fn(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        return true;
+    }
+    Fn& fn;
+};
+
+void RayQuery(World& w, Vector3 from, Vector3 dir, float length, const Filter& filter,
+              std::vector<Hit>& hits) {
+    const btVector3 a = ToBt(from), b = ToBt(from + dir * length);
+    auto convex = [&](const ColliderSlot* s) {
+        float distance;
+        Vector3 normal;
+        if (ColliderPasses(s, filter) && RayConvex(*s, from, dir, length, distance, normal))
+            Record(hits, s, from + dir * distance, normal, distance);
+    };
+    auto visit = [&](const btCollisionObject* o) {
+        if (!World::Participates(o)) return;
+        if (o->getUserIndex() == BodyObject) {
+            for (const ColliderSlot* s : World::SlotOfBody(o)->inCompound)
+                convex(s);
+            return;
+        }
+        const auto* s = static_cast<const ColliderSlot*>(o->getUserPointer());
+        if (s->convex) {
+            convex(s);
+            return;
+        }
+        if (!ColliderPasses(s, filter)) return;
+        MeshRayCollector cb(*s, from, dir, length, hits);
+        btCollisionWorld::rayTestSingle(
+            btTransform(btQuaternion::getIdentity(), a), btTransform(btQuaternion::getIdentity(), b),
+            const_cast<btCollisionObject*>(o), o->getCollisionShape(), o->getWorldTransform(), cb);
+    };
+    RayCandidates<decltype(visit)> candidates(ToBt(dir), length, visit);
+    w.Dynamics().getBroadphase()->rayTest(a, b, candidates);
+}
 
 struct SweepCollector : btCollisionWorld::ConvexResultCallback {
     SweepCollector(World& w, Vector3 from, Vector3 dir, float length, float radius, Filter f, bool all,
@@ -246,8 +329,7 @@ bool Query(Vector3 origin, float radius, Vector3 direction, float maxDistance, u
     const Filter filter{mask, HitTriggers(q)};
     const Vector3 to = origin + dir * length;
     if (radius == 0.0f) {
-        RayCollector cb(*w, origin, dir, length, filter, all, hits);
-        w->Dynamics().rayTest(ToBt(origin), ToBt(to), cb);
+        RayQuery(*w, origin, dir, length, filter, hits);
     } else {
         const btSphereShape sphere(radius);
         SweepCollector cb(*w, origin, dir, length, radius, filter, all, hits);

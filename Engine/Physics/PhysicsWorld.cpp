@@ -227,6 +227,8 @@ World::World() : pairs(std::make_unique<PairSet>()) {
                                                          config.get());
     dynamics->setGravity(btVector3(0, 0, 0)); // gravity is integrated in the pre-step
     dynamics->getDispatchInfo().m_deterministicOverlappingPairs = true;
+    // Static pieces refresh their boxes when they are placed, not on every step.
+    dynamics->setForceUpdateAllAabbs(false);
     // One solve over all bodies in their fixed order, whatever the islands are.
     dynamics->getSimulationIslandManager()->setSplitIslands(false);
     gContactAddedCallback = &ContactAdded;
@@ -368,13 +370,16 @@ void World::Attach(ColliderSlot& s) {
     int flags = btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
     if (c.IsTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     s.object->setCollisionFlags(flags);
-    // A trigger riding on a body must also meet static colliders; static pieces never meet each other.
-    if (s.follows)
+    // A trigger riding on a body must also meet static colliders; static pieces never meet each other,
+    // and as "sleeping" objects they are left out of the per-step box refresh.
+    if (s.follows) {
         dynamics->addCollisionObject(s.object.get(), btBroadphaseProxy::DefaultFilter,
                                      btBroadphaseProxy::AllFilter);
-    else
+    } else {
         dynamics->addCollisionObject(s.object.get(), btBroadphaseProxy::StaticFilter,
                                      btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        s.object->setActivationState(ISLAND_SLEEPING);
+    }
     PlaceStatic(s);
 }
 
@@ -400,6 +405,7 @@ void World::PlaceStatic(ColliderSlot& s) {
     dynamics->updateSingleAabb(s.object.get());
     s.placedPosition = p;
     s.placedRotation = t.Rotation();
+    s.placedStamp = t.WorldStamp();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -417,6 +423,7 @@ void World::AddBody(Rigidbody& rb) {
     s.rotation = s.previousRotation = t.Rotation().Normalized();
     s.writtenPosition = t.Position();
     s.writtenRotation = t.Rotation();
+    s.writtenStamp = t.WorldStamp();
     s.compound = std::make_unique<btCompoundShape>(true, 0);
     btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, s.compound.get(), btVector3(1, 1, 1));
     info.m_linearDamping = 0.0f;
@@ -601,6 +608,7 @@ void World::WriteTransform(BodySlot& b) {
     t.SetPositionAndRotation(b.position, b.rotation);
     b.writtenPosition = t.Position();
     b.writtenRotation = t.Rotation();
+    b.writtenStamp = t.WorldStamp();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -611,6 +619,9 @@ void World::SyncTransforms() {
         BodySlot& b = *bp;
         if (!b.Active()) continue;
         const Transform& t = b.rb->transform();
+        const uint64_t stamp = t.WorldStamp();
+        if (stamp == b.writtenStamp) continue;
+        b.writtenStamp = stamp;
         const Vector3 p = t.Position();
         const Quaternion r = t.Rotation();
         if (p == b.writtenPosition && r == b.writtenRotation) continue;
@@ -624,6 +635,9 @@ void World::SyncTransforms() {
         ColliderSlot& s = *cp;
         if (!s.object || !s.Active()) continue;
         const Transform& t = s.collider->transform();
+        const uint64_t stamp = t.WorldStamp();
+        if (stamp == s.placedStamp) continue;
+        s.placedStamp = stamp;
         if (t.Position() == s.placedPosition && t.Rotation() == s.placedRotation &&
             t.LossyScale() == s.builtScale)
             continue;

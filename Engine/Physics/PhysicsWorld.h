@@ -69,6 +69,7 @@ struct ColliderSlot {
     /// the Transform pose the static object was placed from
     Vector3 placedPosition;
     Quaternion placedRotation;
+    uint64_t placedStamp = 0;
 
     bool Active() const { return live && !collider->IsDestroying(); }
     /// The collision object the collider's contacts and hits are reported on.
@@ -104,6 +105,7 @@ struct BodySlot {
     /// what the last step or teleport wrote into the Transform, as the Transform reads it back
     Vector3 writtenPosition;
     Quaternion writtenRotation;
+    uint64_t writtenStamp = 0;
     /// velocity at the start of the last step, after the pre-step (for Collision::relativeVelocity)
     Vector3 stepVelocity;
 
@@ -130,6 +132,9 @@ public:
     static World* Get() { return instance; }
     static World& Ensure();
     static BodySlot* SlotOf(const Rigidbody& rb) { return rb.slot; }
+    static const BodySlot* SlotOfBody(const btCollisionObject* o) {
+        return static_cast<const BodySlot*>(o->getUserPointer());
+    }
     /// Whether a collision object takes part in contacts and queries now (enabled, with a shape).
     static bool Participates(const btCollisionObject* o);
     ~World();

@@ -194,6 +194,7 @@ void Rigidbody::SetPositionAndRotation(Vector3 world, Quaternion rot) {
     transform().SetPositionAndRotation(world, r);
     slot->writtenPosition = transform().Position();
     slot->writtenRotation = transform().Rotation();
+    slot->writtenStamp = transform().WorldStamp();
 }
 
 Vector3 Rigidbody::Velocity() const {

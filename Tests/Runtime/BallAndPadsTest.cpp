@@ -1,3 +1,4 @@
+#include "Content/ArenaColliders.h"
 #include "Engine/Physics/Collision.h"
 #include "Engine/Physics/SphereCollider.h"
 #include "Runtime/GameEvents.h"
@@ -220,4 +221,19 @@ TEST_F(BallAndPads, PadIgnoresTheBallDisabledPadsAndClockChanges) {
     EXPECT_FALSE(pad->Ready());
     Sim::Tick = 10;
     EXPECT_TRUE(pad->Ready()) << "a pick-up time from another clock must not leave the pad dead";
+}
+
+TEST_F(BallAndPads, ABallPushedAlongTheArenaFloorKeepsItsSpeed) {
+    ArenaColliders::Create(*scene);
+    for (float v0 : {5.0f, 10.0f, 20.0f}) {
+        BallController* ball = Ball({0, 1, 0});
+        Ticks(30);
+        ball->Body()->SetVelocity({v0, 0, 0});
+        Ticks(120);
+        const float kept = ball->Body()->Velocity().Magnitude() / v0;
+        EXPECT_GE(kept, 0.9f) << v0;
+        EXPECT_LE(kept, 1.0f) << v0;
+        GameObject::Destroy(&ball->gameObject());
+        SceneManager::FlushDestroyed();
+    }
 }

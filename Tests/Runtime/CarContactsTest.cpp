@@ -1,4 +1,5 @@
 #include "Engine/Physics/BoxCollider.h"
+#include "Engine/Physics/Collision.h"
 #include "Tests/Runtime/CarWorld.h"
 
 namespace {
@@ -163,4 +164,109 @@ TEST_F(CarContacts, BlastIgnoresFrozenAndDemolishedCars) {
     car->Demolish();
     car->Blast({0, 5, 0}, {}, 2);
     EXPECT_EQ(car->Body()->Velocity(), Vector3::Zero());
+}
+
+namespace {
+/// A contact report as car `self` would receive it from `other`, at a point in self's car space.
+Collision ContactFrom(CarController* self, CarController* other, Vector3 localPoint) {
+    Collision c;
+    c.rigidbody = other->Body();
+    c.collider = other->Box();
+    ContactPoint p;
+    p.point = self->BodyPoint(localPoint);
+    p.normal = Vector3::Back();
+    c.contacts.push_back(p);
+    return c;
+}
+void SetPreVel(CarController* car, Vector3 v) {
+    CarController::State s = car->Save();
+    s.preVel = v;
+    car->Load(s);
+}
+} // namespace
+
+TEST_F(CarContacts, BumpRuleTable) {
+    Physics::SetGravity({0, 0, 0});
+    struct Case {
+        float closing;
+        bool victimInAir;
+        Vector3 contactLocal; // in the attacker's car space
+        bool bumps;
+        const char* what;
+    } cases[] = {
+        {0.0f, false, {0, 0.3f, 0.75f}, false, "not closing"},
+        {13.4f, false, {0, 0.3f, 0.75f}, true, "13.4 on the ground"},
+        {21.0f, false, {0, 0.3f, 0.75f}, true, "21 on the ground"},
+        {30.0f, false, {0, 0.3f, 0.75f}, true, "30 on the ground"},
+        {13.4f, true, {0, 0.3f, 0.75f}, true, "13.4 in the air"},
+        {21.0f, true, {0, 0.3f, 0.75f}, true, "21 in the air"},
+        {13.4f, false, {0, 0.3f, 0.2f}, false, "behind the bumper zone"},
+    };
+    for (const Case& c : cases) {
+        SceneManager::Shutdown();
+        scene = &SceneManager::CreateScene("Test");
+        bumps.clear();
+        if (!c.victimInAir) Floor();
+        CarController* a = Car({0, 0.05f, 0}, 0, "Blue");
+        CarController* v = Car({0, 0.05f, 1.6f}, 0, "Orange");
+        Ticks(c.victimInAir ? 1 : 30);
+        SetPreVel(a, {0, 0, c.closing});
+        SetPreVel(v, {});
+        const Vector3 before = v->Body()->Velocity();
+        a->OnCollisionStay(ContactFrom(a, v, c.contactLocal));
+        const Vector3 d = v->Body()->Velocity() - before;
+        ASSERT_EQ(!bumps.empty(), c.bumps) << c.what;
+        if (!c.bumps) continue;
+        const float knock = GamePhysics::BumpKnock(c.closing, !c.victimInAir);
+        const float hop = GamePhysics::BumpHop(c.closing);
+        // Knocked along the attacker's motion, hopping along the victim's up on the ground.
+        const Vector3 h = c.victimInAir ? Vector3::Up() : v->BodyUp();
+        const Vector3 expected = Vector3{0, 0, knock} + h * hop;
+        EXPECT_NEAR((d - expected).Magnitude(), 0, 1e-4f) << c.what;
+    }
+}
+
+TEST_F(CarContacts, CooldownPerPairAndTeammatesAreOnlyBumped) {
+    Physics::SetGravity({0, 0, 0});
+    CarController* a = Car({0, 5, 0}, 0, "Blue");
+    CarController* v = Car({0, 5, 1.6f}, 0, "Orange");
+    CarController* third = Car({0.5f, 5, 1.6f}, 0, "Orange");
+    SetPreVel(a, {0, 0, 20});
+    a->OnCollisionStay(ContactFrom(a, v, {0, 0.3f, 0.75f}));
+    a->OnCollisionStay(ContactFrom(a, v, {0, 0.3f, 0.75f}));
+    EXPECT_EQ(bumps.size(), 1u) << "the same pair waits 0.25 s";
+    a->OnCollisionStay(ContactFrom(a, third, {0, 0.3f, 0.75f}));
+    EXPECT_EQ(bumps.size(), 2u) << "another car can be bumped at once";
+
+    // A supersonic car only bumps a teammate.
+    CarController* mate = Car({-3, 5, 1.6f}, 0, "Blue");
+    CarController::State s = a->Save();
+    s.supersonic = true;
+    s.bumpCooldown = 0;
+    s.preVel = {0, 0, 24.5f};
+    a->Load(s);
+    a->OnCollisionStay(ContactFrom(a, mate, {0, 0.3f, 0.75f}));
+    ASSERT_EQ(bumps.size(), 3u);
+    EXPECT_FALSE(bumps.back().demo);
+    EXPECT_FALSE(mate->Demolished);
+}
+
+TEST_F(CarContacts, ADemolishedCarIsOutOfTheWorldAndWaitsForAFreeSpot) {
+    Floor();
+    CarController* victim = Car({0, 0.05f, 10}, 0, "Orange");
+    Ticks(30);
+    victim->Demolish();
+    Physics::SyncTransforms();
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(victim->BodyPosition() + Vector3{0, 3, 0}, Vector3::Down(), hit, 5));
+    EXPECT_EQ(hit.rigidbody, nullptr) << "rays pass through a demolished car";
+    // A mate parked on the respawn point keeps it waiting, without a fling.
+    CarController* mate = Car(victim->respawnPos, 0, "Orange");
+    Ticks(Steps(GamePhysics::DemoRespawnTime) + 30);
+    EXPECT_TRUE(victim->Demolished);
+    mate->Body()->SetPosition(victim->respawnPos + Vector3{6, 0, 0});
+    Physics::SyncTransforms();
+    Ticks(2);
+    EXPECT_FALSE(victim->Demolished);
+    EXPECT_NEAR((victim->BodyPosition() - victim->respawnPos).Magnitude(), 0, 0.05f);
 }

@@ -1,3 +1,4 @@
+#include "Content/ArenaColliders.h"
 #include "Engine/Core/Format.h"
 #include "Runtime/GameEvents.h"
 #include "Tests/Runtime/CarWorld.h"
@@ -412,4 +413,20 @@ TEST_F(CarDriving, OutOfArenaGoesBackToItsSide) {
     ASSERT_EQ(log.Count(LogLevel::Warning), 1);
     EXPECT_EQ(log.lines.back().text,
               "ARENA car Car_Blue was outside the arena at (100.00, 0.50, 0.00): back on its side");
+}
+
+TEST_F(CarDriving, DrivesUpTheSideWallAndStaysOnIt) {
+    ArenaColliders::Create(*scene);
+    CarController* car = Car({24, 0.05f, 0}, 90); // facing +x, toward the side wall
+    Ticks(Steps(0.5f));
+    InputOf(car).Hold(Throttle(1));
+    int onWall = 0, best = 0;
+    for (int i = 0; i < Steps(4.0f); ++i) {
+        Tick();
+        const bool wall = car->onSurface && car->surfaceNormal.x < -0.9f;
+        onWall = wall ? onWall + 1 : 0;
+        best = std::max(best, onWall);
+    }
+    EXPECT_GE(best, Steps(1.0f)) << "the car should ride the wall for a second";
+    EXPECT_GT(car->BodyPosition().y, 2.0f);
 }

@@ -151,3 +151,37 @@ TEST_F(QueryTest, HitDistanceOnATurnedBoxIsExact) {
     const Vector3 faceNormal = Quaternion::AngleAxis(30.0f, Vector3::Up()) * Vector3::Left();
     EXPECT_NEAR(Vector3::Dot(hit.normal, faceNormal), 1.0f, 1e-4f);
 }
+
+TEST_F(QueryTest, RaysOnLargeSlabsAndSpheresAreExact) {
+    StaticBox("Slab", {0.0f, -5.0f, 0.0f}, {88.0f, 10.0f, 126.0f});
+    GameObject* ball = GameObject::Create("Ball");
+    ball->transform().SetPosition({10.0f, 3.0f, 10.0f});
+    ball->AddComponent<SphereCollider>()->SetRadius(1.0f);
+    struct Case {
+        Vector3 from, dir;
+        float distance;
+    } cases[] = {
+        {{30.1f, 0.26f, -41.7f}, {0, -1, 0}, 0.26f}, // a wheel ray near a corner of the slab
+        {{-12.3f, 0.3f, 55.0f}, {0.2f, -1, 0}, 0.3f * std::sqrt(1.04f)},
+        {{10.0f, 3.0f, 5.0f}, {0, 0, 1}, 4.0f},   // the sphere's near side
+        {{10.0f, 8.0f, 10.0f}, {0, -1, 0}, 4.0f}, // its top
+    };
+    for (const Case& c : cases) {
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast(c.from, c.dir, hit, 10.0f));
+        EXPECT_NEAR(hit.distance, c.distance, 2e-6f * std::max(1.0f, c.distance));
+        EXPECT_NEAR(Vector3::Dot(hit.point - c.from, c.dir.Normalized()), hit.distance, 1e-5f);
+    }
+    EXPECT_FALSE(Physics::Raycast({10.0f, 3.0f, 10.0f}, Vector3::Right(), 0.5f)) << "inside the ball";
+}
+
+TEST_F(QueryTest, StaticColliderMovedWithItsParentIsFoundAfterASync) {
+    GameObject* holder = GameObject::Create("Holder");
+    BoxCollider* box = StaticBox("Box", {3, 0, 0}, {1, 1, 1});
+    box->transform().SetParent(&holder->transform());
+    holder->transform().SetPosition({0, 0, 10});
+    EXPECT_TRUE(Physics::Raycast({0, 0, 0}, Vector3::Right(), 10.0f)) << "not yet synchronised";
+    Physics::SyncTransforms();
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, Vector3::Right(), 10.0f));
+    EXPECT_TRUE(Physics::Raycast({0, 0, 10}, Vector3::Right(), 10.0f));
+}
