@@ -129,17 +129,16 @@ BallController::State BallController::Save() const {
 }
 
 void BallController::Load(const State& s) {
-    rb->SetKinematic(s.kinematic);
-    rb->SetConstraints(s.frozen ? RigidbodyConstraints::FreezeAll : RigidbodyConstraints::None);
-    rb->SetPositionAndRotation(s.pos, s.rot);
-    if (!s.kinematic) {
-        rb->SetVelocity(s.vel);
-        rb->SetAngularVelocity(s.spin);
-    }
-    if (s.asleep)
-        rb->Sleep();
-    else
-        rb->WakeUp();
+    Rigidbody::State body;
+    body.position = s.pos;
+    body.rotation = s.rot;
+    body.velocity = s.vel;
+    body.angularVelocity = s.spin;
+    body.maxAngularVelocity = rb->MaxAngularVelocity();
+    body.constraints = s.frozen ? RigidbodyConstraints::FreezeAll : RigidbodyConstraints::None;
+    body.asleep = s.asleep;
+    body.kinematic = s.kinematic;
+    rb->Load(body);
     touchedBefore = s.touchedBefore;
     touchingNow = s.touchingNow;
     lastTouch = s.lastTouch;

@@ -619,17 +619,16 @@ void CarController::Load(const State& s) {
     else if (!s.demolished && Demolished)
         Restore();
     Frozen = s.frozen;
-    rb->SetConstraints(s.frozen ? RigidbodyConstraints::FreezeAll : RigidbodyConstraints::None);
-    rb->SetPositionAndRotation(s.pos, s.rot);
-    rb->SetMaxAngularVelocity(s.maxSpin);
-    if (!rb->IsKinematic()) {
-        rb->SetVelocity(s.vel);
-        rb->SetAngularVelocity(s.spin);
-    }
-    if (s.asleep)
-        rb->Sleep();
-    else
-        rb->WakeUp();
+    Rigidbody::State body;
+    body.position = s.pos;
+    body.rotation = s.rot;
+    body.velocity = s.vel;
+    body.angularVelocity = s.spin;
+    body.maxAngularVelocity = s.maxSpin;
+    body.constraints = s.frozen ? RigidbodyConstraints::FreezeAll : RigidbodyConstraints::None;
+    body.asleep = s.asleep;
+    body.kinematic = rb->IsKinematic(); // decided by the demolition above
+    rb->Load(body);
     boost = s.boost;
     jumpTimer = s.jumpTimer;
     airTimer = s.airTimer;

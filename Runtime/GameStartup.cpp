@@ -1,12 +1,15 @@
 #include "Runtime/GameStartup.h"
 
 #include "Engine/Core/StartupHooks.h"
+#include "Runtime/BallLook.h"
 #include "Runtime/BallPath.h"
+#include "Runtime/CarLook.h"
 #include "Runtime/DeviceLog.h"
 #include "Runtime/GameFlow.h"
 #include "Runtime/GameSettings.h"
 #include "Runtime/GameTime.h"
 #include "Runtime/LaunchMode.h"
+#include "Runtime/MatchManager.h"
 #include "Runtime/Net/Sim.h"
 #include "Runtime/PerfMode.h"
 
@@ -24,4 +27,12 @@ void GameStartup::Register() {
     // launch options.
     StartupHooks::Add(Stage::AfterSceneLoad, "GameSettings.Boot", &GameSettings::Boot);
     StartupHooks::Add(Stage::AfterSceneLoad, "LaunchMode.Boot", &LaunchMode::Boot);
+
+    // The match rules dress the cars and the ball at arena creation.
+    MatchManager::ApplyCarLook = [](CarController& car, const std::string& id) {
+        CarLook::On(car)->Apply(id);
+    };
+    MatchManager::ApplyBallLook = [](BallController& ball, const std::string& id) {
+        BallLook::On(ball)->Apply(id);
+    };
 }

@@ -10,6 +10,10 @@ std::shared_ptr<const Prefab> Prefab::Make(std::string name, Builder builder) {
     return std::make_shared<const Prefab>(std::move(name), std::move(builder));
 }
 
+GameObject* Prefab::Instantiate(Transform* parent, const std::function<void(GameObject&)>& prepare) const {
+    return SceneManager::CreateHeld([&] { return Instantiate(parent); }, prepare);
+}
+
 GameObject* Prefab::Instantiate(Transform* parent) const {
     Scene* scene = parent ? &parent->gameObject().GetScene() : SceneManager::ActiveScene();
     if (!scene) scene = &SceneManager::CreateScene("Untitled");

@@ -21,6 +21,9 @@ public:
     /// A new copy named after the template. With a parent it becomes its child keeping the local pose the
     /// builder gave it, in the parent's scene; otherwise a root of the active scene.
     GameObject* Instantiate(Transform* parent = nullptr) const;
+    /// The same, but prepare sees the copy, already under its parent, before any of its components
+    /// wakes (Awake, OnEnable), so that it can strip or change what the template holds.
+    GameObject* Instantiate(Transform* parent, const std::function<void(GameObject&)>& prepare) const;
 
 private:
     std::string name;

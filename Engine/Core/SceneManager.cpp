@@ -15,6 +15,9 @@ Scene* active = nullptr;
 /// The scene whose builder is running, and the objects it made so far.
 Scene* building = nullptr;
 std::vector<GameObject*> built;
+/// Open CreateHeld calls, and the objects made under the innermost one.
+int holding = 0;
+std::vector<GameObject*> held;
 std::deque<std::shared_ptr<AsyncOperation>> queue;
 std::map<std::string, SceneManager::Builder>& Builders() {
     static std::map<std::string, SceneManager::Builder> builders;
@@ -50,9 +53,37 @@ Scene* SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) {
 }
 
 void SceneManager::NoteCreated(GameObject& go) {
-    if (!building || &go.GetScene() != building) return;
-    go.creationHeld = true;
-    built.push_back(&go);
+    if (building && &go.GetScene() == building) {
+        go.creationHeld = true;
+        built.push_back(&go);
+    } else if (holding > 0) {
+        go.creationHeld = true;
+        held.push_back(&go);
+    }
+}
+
+void SceneManager::Activate(const std::vector<GameObject*>& made) {
+    // Held flags go first, so that a hook switching a later object on creates it at once, and one
+    // switching it off spares it its creation.
+    for (GameObject* go : made)
+        go->creationHeld = false;
+    std::vector<Handle<GameObject>> order(made.begin(), made.end());
+    for (const Handle<GameObject>& h : order)
+        if (GameObject* go = h.Get(); go && !go->IsDestroying()) go->RefreshLiveness();
+}
+
+GameObject* SceneManager::CreateHeld(const std::function<GameObject*()>& make,
+                                     const std::function<void(GameObject&)>& prepare) {
+    ++holding;
+    std::vector<GameObject*> outer = std::move(held);
+    held.clear();
+    GameObject* root = make ? make() : nullptr;
+    --holding;
+    std::vector<GameObject*> made = std::move(held);
+    held = std::move(outer);
+    if (root && prepare) prepare(*root);
+    Activate(made);
+    return root;
 }
 
 Scene* SceneManager::Build(const std::string& name, LoadSceneMode mode) {
@@ -70,13 +101,8 @@ Scene* SceneManager::Build(const std::string& name, LoadSceneMode mode) {
     built = std::move(outerBuilt);
     // An additive load leaves the active scene as it was.
     if (mode == LoadSceneMode::Additive && previous && previous->loaded) active = previous;
-    // Activation: creation hooks in creation order. Held flags go first, so that a hook switching a
-    // later object on creates it at once, and one switching it off spares it its creation.
-    for (GameObject* go : made)
-        go->creationHeld = false;
-    std::vector<Handle<GameObject>> order(made.begin(), made.end());
-    for (const Handle<GameObject>& h : order)
-        if (GameObject* go = h.Get(); go && !go->IsDestroying()) go->RefreshLiveness();
+    // Activation: creation hooks in creation order.
+    Activate(made);
     return &scene;
 }
 

@@ -67,6 +67,13 @@ public:
     /// Every object not being destroyed, in load order.
     static void ForEachObject(const std::function<void(GameObject&)>& fn);
 
+    /// Runs make with the creation hooks (Awake, OnEnable) of every object it creates held back, then
+    /// prepare on the object make returned, then the hooks in creation order, as a scene load does.
+    /// Components that prepare destroys never wake. Inside a scene's builder the objects of that scene
+    /// wait for its activation pass instead.
+    static GameObject* CreateHeld(const std::function<GameObject*()>& make,
+                                  const std::function<void(GameObject&)>& prepare);
+
     /// Deletes what was destroyed during the frame; runs OnDisable and OnDestroy first.
     static void FlushDestroyed();
     /// Deletes every scene and object at once, drops queued loads and forgets the builders (process
@@ -78,5 +85,7 @@ private:
     static void MarkDestroyed(GameObject& go);
     /// Objects made while a scene is being built wait for its activation pass.
     static void NoteCreated(GameObject& go);
+    /// Runs the held creation hooks of the given objects in order.
+    static void Activate(const std::vector<GameObject*>& made);
     static Scene* Build(const std::string& name, LoadSceneMode mode);
 };

@@ -1,6 +1,7 @@
 #include "Runtime/GameStartup.h"
 
 #include "Engine/Core/StartupHooks.h"
+#include "Runtime/MatchManager.h"
 #include "Runtime/Net/Sim.h"
 #include "Tests/Runtime/ServiceTest.h"
 
@@ -14,6 +15,8 @@ protected:
     }
     void TearDown() override {
         StartupHooks::Clear();
+        MatchManager::ApplyCarLook = nullptr;
+        MatchManager::ApplyBallLook = nullptr;
         ServiceTest::TearDown();
     }
 };

@@ -3,6 +3,7 @@
 #include "Content/ArenaScene.h"
 #include "Content/ContentRegistry.h"
 #include "Engine/Core/GameObject.h"
+#include "Engine/Core/StartupHooks.h"
 #include "Engine/Render/Camera.h"
 #include "Engine/Render/DebugText.h"
 #include "Engine/Render/Graphics.h"
@@ -10,6 +11,9 @@
 #include "Engine/Render/Renderer.h"
 #include "Engine/Render/SceneRenderer.h"
 #include "Engine/Render/Window.h"
+#include "Runtime/CarLook.h"
+#include "Runtime/GameStartup.h"
+#include "Runtime/MatchManager.h"
 #include "Tests/TestSupport.h"
 
 #include <cmath>
@@ -38,6 +42,29 @@ protected:
     }
     static void Save(const Image& img, const char* name) {
         if (const char* dir = std::getenv("VORBUND_SCREEN_DIR")) img.WritePng(std::string(dir) + "/" + name);
+    }
+    /// The pixels that differ between two pictures of one size: how many, and their centre (pixels
+    /// from the top-left).
+    struct Changes {
+        int count = 0;
+        double centreX = 0, centreY = 0;
+    };
+    static Changes Compare(const Image& a, const Image& b) {
+        Changes out;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) {
+                const Color p = a.Pixel(x, y), q = b.Pixel(x, y);
+                if (std::fabs(p.r - q.r) + std::fabs(p.g - q.g) + std::fabs(p.b - q.b) > 0.01f) {
+                    out.centreX += x + 0.5;
+                    out.centreY += y + 0.5;
+                    ++out.count;
+                }
+            }
+        if (out.count > 0) {
+            out.centreX /= out.count;
+            out.centreY /= out.count;
+        }
+        return out;
     }
     std::unique_ptr<Window> window;
 };
@@ -111,30 +138,65 @@ TEST_F(Screen, TheArenaFrameShowsTheBallWhereTheCameraSaysAndBlueOnTheNearSide) 
     EXPECT_LT(background, W * H / 2);
 
     // The ball's pixels: exactly those that change when it is hidden, centred where the camera puts it.
-    double sx = 0, sy = 0;
-    int changed = 0;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const Color a = with.Pixel(x, y), b = without.Pixel(x, y);
-            if (std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) > 0.01f) {
-                sx += x + 0.5;
-                sy += y + 0.5;
-                ++changed;
-            }
-        }
-    ASSERT_GT(changed, 0) << "the ball is not drawn";
+    const Changes ballPixels = Compare(with, without);
+    ASSERT_GT(ballPixels.count, 0) << "the ball is not drawn";
     const Vector3 centre = cam->WorldToScreenPoint(ballAt);
     const Vector3 edge = cam->WorldToScreenPoint(ballAt + cam->transform().Right());
     const float radiusPx = (edge - centre).Flat().Magnitude();
-    EXPECT_NEAR(sx / changed, centre.x, 2.0);
-    EXPECT_NEAR(sy / changed, H - centre.y, 2.0);
-    EXPECT_NEAR(changed, 3.14159 * radiusPx * radiusPx, 0.35 * 3.14159 * radiusPx * radiusPx);
+    EXPECT_NEAR(ballPixels.centreX, centre.x, 2.0);
+    EXPECT_NEAR(ballPixels.centreY, H - centre.y, 2.0);
+    EXPECT_NEAR(ballPixels.count, 3.14159 * radiusPx * radiusPx, 0.35 * 3.14159 * radiusPx * radiusPx);
 
     // Blue defends the near goal (+z), Orange the far one.
     const Color nearFloor = At(with, cam->WorldToScreenPoint({-12, 0, 30}));
     const Color farFloor = At(with, cam->WorldToScreenPoint({-12, 0, -30}));
     EXPECT_GT(nearFloor.b, nearFloor.r + 0.1f);
     EXPECT_GT(farFloor.r, farFloor.b + 0.1f);
+}
+
+TEST_F(Screen, TheArenaCarsShowTheirLooks) {
+    TempDataDir data;
+    GameStartup::Register(); // the match rules dress the cars
+    StartupHooks::Clear();
+    ContentRegistry::Register();
+    ASSERT_NE(SceneManager::LoadScene(ArenaScene::Name), nullptr);
+    MatchManager::ApplyCarLook = nullptr;
+    MatchManager::ApplyBallLook = nullptr;
+    Camera* cam = Camera::main();
+    ASSERT_NE(cam, nullptr);
+    constexpr int W = 480, H = 270;
+    SceneRenderer renderer(window->Device());
+    for (const char* name : {"Car_Blue", "Car_Orange"}) {
+        SCOPED_TRACE(name);
+        GameObject* car = GameObject::Find(name);
+        ASSERT_NE(car, nullptr);
+        CarLook* look = car->GetComponent<CarLook>();
+        ASSERT_TRUE(look && look->look);
+        const Transform& t = car->transform();
+        const Vector3 centre = t.TransformPoint({0, 0.3f, 0});
+        const Vector3 eye = t.TransformPoint({1.6f, 1.0f, 2.0f});
+        cam->transform().SetPositionAndRotation(eye, Quaternion::LookRotation(centre - eye));
+        Image with, without;
+        ASSERT_TRUE(renderer.RenderToImage(*cam, W, H, with));
+        Save(with, look->current == "madar" ? "look_blue.png" : "look_orange.png");
+        look->look->SetActive(false);
+        for (const Handle<Transform>& w : look->lookWheels)
+            w->gameObject().SetActive(false);
+        ASSERT_TRUE(renderer.RenderToImage(*cam, W, H, without));
+
+        // The model's pixels are those that go when it is hidden (the built-in body stays hidden).
+        const Changes model = Compare(with, without);
+        ASSERT_GT(model.count, W * H / 25) << "the model is not drawn";
+        const Vector3 p = cam->WorldToScreenPoint(centre);
+        EXPECT_NEAR(model.centreX, p.x, W * 0.1);
+        EXPECT_NEAR(model.centreY, H - p.y, H * 0.15);
+        // The body in its team's colour.
+        const Color body = At(with, cam->WorldToScreenPoint(t.TransformPoint({0, 0.2f, 0.3f})));
+        if (std::string(name) == "Car_Blue")
+            EXPECT_GT(body.b, body.r + 0.1f);
+        else
+            EXPECT_GT(body.r, body.b + 0.1f);
+    }
 }
 
 TEST_F(Screen, InstancedCopiesDrawAtTheirOwnTransforms) {
