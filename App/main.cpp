@@ -11,6 +11,7 @@
 #include "Runtime/GameFlow.h"
 #include "Runtime/GameStartup.h"
 #include "Runtime/GameTime.h"
+#include "Runtime/MatchManager.h"
 
 #include <SDL.h>
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     GameLoop::Options options;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "-headless") headless = true;
+        if (args[i] == "-debughud") MatchManager::ShowHudAtStart = true;
         if (args[i] == "-screenshot" && i + 1 < args.size()) options.screenshotPath = args[i + 1];
         if (args[i] == "-seconds" && i + 1 < args.size()) seconds = std::atof(args[i + 1].c_str());
     }

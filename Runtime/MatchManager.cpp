@@ -6,6 +6,7 @@
 #include "Engine/Core/Time.h"
 #include "Engine/Physics/Physics.h"
 #include "Engine/Physics/Rigidbody.h"
+#include "Engine/Render/DebugText.h"
 #include "Runtime/BallController.h"
 #include "Runtime/CarController.h"
 #include "Runtime/Cosmetics.h"
@@ -29,6 +30,14 @@ namespace {
 constexpr int PhysicsIterations = 12;
 constexpr int PhysicsVelocityIterations = 4;
 constexpr float FreePlayGoalPause = 2.5f;
+
+// The debug overlay, in screen pixels from the top-left: the score line, then one row per line below.
+constexpr ScreenRect OverlayTitle{20, 14, 900, 40};
+constexpr int OverlayTitleFont = 22;
+constexpr float OverlayRowsTop = 50;
+constexpr float OverlayRowStep = 22;
+constexpr ScreenRect OverlayRowSize{20, 0, 900, 24};
+constexpr int OverlayRowFont = 16;
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -40,6 +49,7 @@ void MatchManager::Awake() {
         if (StripBackdrop) StripBackdrop(gameObject().GetScene());
         return;
     }
+    if (ShowHudAtStart) showHud = true;
     GameTime::SetSlow(1.0f);
     if (!gameObject().GetComponent<GoalBlast>()) gameObject().AddComponent<GoalBlast>();
     Physics::SetGravity({0.0f, -GamePhysics::Gravity, 0.0f});
@@ -428,8 +438,14 @@ void MatchManager::Load(const State& s) {
 }
 
 void MatchManager::Update() {
+    if (stripped) return;
+    ReadDebugKeys();
+    if (showHud) QueueOverlay();
+}
+
+void MatchManager::ReadDebugKeys() {
     // Debug keys restart or show the overlay in offline play only: online they would fork the match.
-    if (stripped || Online() || Sim::External || !KeyPressed) return;
+    if (Online() || Sim::External || !KeyPressed) return;
     if (KeyPressed('r')) {
         if (freePlay)
             KickoffAt(0);
@@ -437,6 +453,19 @@ void MatchManager::Update() {
             NewMatch();
     }
     if (KeyPressed('h')) showHud = !showHud;
+}
+
+void MatchManager::QueueOverlay() const {
+    const std::vector<std::string> lines = OverlayLines();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i == 0) {
+            DebugText::Draw(OverlayTitle, lines[i], OverlayTitleFont, true);
+            continue;
+        }
+        ScreenRect row = OverlayRowSize;
+        row.y = OverlayRowsTop + OverlayRowStep * static_cast<float>(i - 1);
+        DebugText::Draw(row, lines[i], OverlayRowFont);
+    }
 }
 
 std::vector<std::string> MatchManager::OverlayLines() const {

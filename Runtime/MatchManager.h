@@ -62,6 +62,8 @@ public:
     static inline std::function<void(CarController&)> UseNewBot;
     /// Whether a key ('r', 'h') was pressed this frame; unset where there is no keyboard.
     static inline std::function<bool(char)> KeyPressed;
+    /// Matches created from now on start with the debug overlay on (launch option "-debughud").
+    static inline bool ShowHudAtStart = false;
 
     // Queries
     int TeamSize() const;
@@ -146,6 +148,9 @@ private:
     void End();
     void StepCountdown(float dt);
     void StepPlaying(float dt);
+    void ReadDebugKeys();
+    /// The overlay's lines as this frame's debug text.
+    void QueueOverlay() const;
     /// Spot index inside the angle table (0 when the table is empty).
     int SpotIndex(int spot) const;
     float SpotAngle(int spot) const;

@@ -1,35 +1,22 @@
 #include "Engine/Render/Mesh.h"
 
-#include <atomic>
-#include <mutex>
+#include "Engine/Render/DeviceResourceIds.h"
+
 #include <utility>
 
 namespace {
-std::atomic<uint64_t> nextMeshId{1};
-
-struct Retired {
-    std::mutex mutex;
-    std::vector<uint64_t> ids;
-};
-/// Never destroyed: meshes held by other statics die at exit, in any order, and still report here.
-Retired& RetiredIds() {
-    static Retired* const r = new Retired;
-    return *r;
-}
+// Constant-initialised, so it outlives every mesh a static owns.
+constinit DeviceResourceIds ids;
 } // namespace
 
-Mesh::Mesh(std::string n) : name(std::move(n)), id(nextMeshId++) {}
+Mesh::Mesh(std::string n) : name(std::move(n)), id(ids.Next()) {}
 
 Mesh::~Mesh() {
-    Retired& r = RetiredIds();
-    std::lock_guard lock(r.mutex);
-    r.ids.push_back(id);
+    ids.Retire(id);
 }
 
 std::vector<uint64_t> Mesh::TakeRetiredIds() {
-    Retired& r = RetiredIds();
-    std::lock_guard lock(r.mutex);
-    return std::exchange(r.ids, {});
+    return ids.TakeRetired();
 }
 
 void Mesh::MarkChanged() {

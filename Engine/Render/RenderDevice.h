@@ -1,13 +1,17 @@
 #pragma once
 #include "Engine/Core/Matrix4x4.h"
+#include "Engine/Core/Vector2.h"
 #include "Engine/Render/Color.h"
 #include "Engine/Render/Image.h"
 #include "Engine/Render/Material.h"
 #include "Engine/Render/Mesh.h"
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
+
+class Texture;
 
 /// One mesh drawn once. The pointers stay valid for the frame that collected it.
 struct DrawItem {
@@ -45,6 +49,16 @@ struct FrameConstants {
     float fogEnd = 1.0f;
 };
 
+/// A corner of a triangle drawn flat over the frame.
+struct ScreenVertex {
+    /// Pixels from the target's top-left corner.
+    Vector2 position;
+    /// Texture coordinates, (0, 0) at the texture's top-left.
+    Vector2 uv;
+    /// Multiplies the texture's colour.
+    Color color = Color::White();
+};
+
 struct RenderTarget {
     int width = 0;
     int height = 0;
@@ -66,6 +80,9 @@ public:
     virtual void Begin(const RenderTarget& target, Color clear, const FrameConstants& frame) = 0;
     virtual void Draw(const DrawItem& item) = 0;
     virtual void DrawInstanced(const InstancedDraw& batch) = 0;
+    /// Triangles (three vertices each) over everything drawn so far in the frame: no depth test, alpha
+    /// blended, in the order given. Uploads the texture when the device has no copy of its version yet.
+    virtual void DrawScreen(const Texture& texture, std::span<const ScreenVertex> triangles) = 0;
     /// The pixels of the current target, top row first; false when the device has none.
     virtual bool ReadPixels(Image& out) = 0;
     virtual void End() = 0;
@@ -78,6 +95,7 @@ public:
     void Begin(const RenderTarget&, Color, const FrameConstants&) override {}
     void Draw(const DrawItem&) override {}
     void DrawInstanced(const InstancedDraw&) override {}
+    void DrawScreen(const Texture&, std::span<const ScreenVertex>) override {}
     bool ReadPixels(Image&) override { return false; }
     void End() override {}
 };

@@ -4,6 +4,7 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Render/Camera.h"
+#include "Engine/Render/DebugText.h"
 #include "Engine/Render/Graphics.h"
 #include "Engine/Render/Light.h"
 #include "Engine/Render/Renderer.h"
@@ -120,6 +121,12 @@ void SceneRenderer::Draw(Camera& camera, const RenderTarget& target) {
     }
 }
 
+void SceneRenderer::DrawOverlays() {
+    // Headless: nothing to see, and no reason to load fonts.
+    if (device.IsNull()) return;
+    if (const Texture* atlas = DebugText::Build(overlayVertices)) device.DrawScreen(*atlas, overlayVertices);
+}
+
 void SceneRenderer::Render(Camera* camera, int width, int height) {
     const RenderTarget target{width, height, false};
     if (camera)
@@ -128,6 +135,7 @@ void SceneRenderer::Render(Camera* camera, int width, int height) {
         stats = {};
         device.Begin(target, Color::Black(), FrameConstants{});
     }
+    DrawOverlays();
     if (!screenshotPath.empty()) {
         Image shot;
         if (device.ReadPixels(shot) && shot.WritePng(screenshotPath))
@@ -138,11 +146,13 @@ void SceneRenderer::Render(Camera* camera, int width, int height) {
     }
     device.End();
     Graphics::ClearQueue();
+    DebugText::ClearQueue();
 }
 
 bool SceneRenderer::RenderToImage(Camera& camera, int width, int height, Image& out) {
     if (width <= 0 || height <= 0) return false;
     Draw(camera, {width, height, true});
+    DrawOverlays();
     const bool ok = device.ReadPixels(out);
     device.End();
     return ok;

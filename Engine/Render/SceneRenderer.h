@@ -51,9 +51,11 @@ public:
     /// The drawn world matrix of a transform (pose provider included).
     static Matrix4x4 DrawnMatrix(const Transform& t);
 
-    /// Renders into the window's back buffer (without a camera: clears to black).
+    /// Renders into the window's back buffer (without a camera: clears to black), with the frame's debug
+    /// text over the scene; then forgets the frame's immediate draws and text.
     void Render(Camera* camera, int width, int height);
-    /// Renders one frame offscreen at width x height and reads it back; false on the null device.
+    /// Renders one frame offscreen at width x height, debug text included, and reads it back; false on the
+    /// null device. The frame's immediate draws and text stay queued for the window's frame.
     bool RenderToImage(Camera& camera, int width, int height, Image& out);
     /// Writes the next window frame to a PNG once it is drawn.
     void RequestScreenshot(std::string path) { screenshotPath = std::move(path); }
@@ -64,8 +66,10 @@ public:
 
 private:
     void Draw(Camera& camera, const RenderTarget& target);
+    void DrawOverlays();
     RenderDevice& device;
     FrameDraws draws;
+    std::vector<ScreenVertex> overlayVertices;
     RenderStats stats;
     std::string screenshotPath;
 };

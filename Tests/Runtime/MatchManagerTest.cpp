@@ -1,3 +1,4 @@
+#include "Engine/Render/DebugText.h"
 #include "Runtime/Cosmetics.h"
 #include "Tests/Runtime/MatchWorld.h"
 
@@ -237,4 +238,52 @@ TEST_F(MatchRules, StateRoundTripAndRestartAfterTheEnd) {
     const int restart = Until([&] { return match->CurrentPhase() != Phase::Ended; });
     EXPECT_NEAR(restart, Steps(8.0f), 3);
     EXPECT_EQ(match->CurrentPhase(), Phase::Countdown);
+}
+
+TEST_F(MatchRules, TheDebugOverlayIsQueuedEveryFrameWhileHHasItOn) {
+    Build();
+    Sim::External = false; // the debug keys are read in offline play only
+    bool pressH = false;
+    MatchManager::KeyPressed = [&](char key) { return key == 'h' && pressH; };
+    Frames(2);
+    EXPECT_TRUE(DebugText::Queued().empty());
+
+    pressH = true;
+    Frames(1);
+    pressH = false;
+    ASSERT_TRUE(match->showHud);
+    for (int frame = 0; frame < 2; ++frame) {
+        const std::vector<std::string> lines = match->OverlayLines();
+        const auto& queued = DebugText::Queued();
+        ASSERT_EQ(lines.size(), 4u) << "the score line, two cars, the ball";
+        ASSERT_EQ(queued.size(), lines.size());
+        struct Row {
+            float y, height;
+            int font;
+            bool bold;
+        };
+        const Row rows[] = {
+            {14, 40, 22, true}, {50, 24, 16, false}, {72, 24, 16, false}, {94, 24, 16, false}};
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(queued[i].text, lines[i]);
+            EXPECT_EQ(queued[i].rect.x, 20.0f);
+            EXPECT_EQ(queued[i].rect.y, rows[i].y) << i;
+            EXPECT_EQ(queued[i].rect.width, 900.0f);
+            EXPECT_EQ(queued[i].rect.height, rows[i].height);
+            EXPECT_EQ(queued[i].fontSize, rows[i].font);
+            EXPECT_EQ(queued[i].bold, rows[i].bold);
+        }
+        Frames(1);
+    }
+
+    pressH = true;
+    Frames(1);
+    EXPECT_FALSE(match->showHud);
+    EXPECT_TRUE(DebugText::Queued().empty());
+
+    // Where the keys are not read (online, the lab), an overlay switched on still shows.
+    Sim::External = true;
+    match->showHud = true;
+    Frames(1);
+    EXPECT_EQ(DebugText::Queued().size(), 4u);
 }

@@ -35,6 +35,7 @@ protected:
         GameEvents::Overtime.Clear();
         GameEvents::MatchEnd.Clear();
         MatchManager::CloneCar = nullptr;
+        MatchManager::KeyPressed = nullptr;
         GameFlow::TeamSize = 1;
         Log::SetConsole(true);
         CarWorld::TearDown();

@@ -2,6 +2,7 @@
 
 #include "Engine/Core/Log.h"
 #include "Engine/Render/Shader.h"
+#include "Engine/Render/Texture.h"
 
 #include <epoxy/gl.h>
 
@@ -13,11 +14,17 @@
 
 namespace {
 static_assert(sizeof(Vertex) == 48, "the vertex layout below assumes packed floats");
+static_assert(sizeof(ScreenVertex) == 32, "the screen vertex layout below assumes packed floats");
 
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     uint32_t version = ~0u;
     GLsizei indexCount = 0;
+};
+
+struct GpuTexture {
+    GLuint id = 0;
+    uint32_t version = ~0u;
 };
 
 struct Program {
@@ -48,6 +55,55 @@ GLuint Compile(GLenum stage, const std::string& src, std::string& log) {
     return s;
 }
 
+/// A linked program of the two stages, or 0 with the reason in log.
+GLuint Link(const std::string& vertex, const std::string& fragment, std::string& log) {
+    const GLuint vs = Compile(GL_VERTEX_SHADER, vertex, log);
+    const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, fragment, log) : 0;
+    GLuint id = 0;
+    if (vs && fs) {
+        id = glCreateProgram();
+        glAttachShader(id, vs);
+        glAttachShader(id, fs);
+        glLinkProgram(id);
+        GLint ok = 0;
+        glGetProgramiv(id, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char buf[2048];
+            glGetProgramInfoLog(id, sizeof buf, nullptr, buf);
+            log = buf;
+            glDeleteProgram(id);
+            id = 0;
+        }
+    }
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    return id;
+}
+
+// Flat triangles in pixels from the top-left, textured and tinted.
+const char* screenVertex = R"(#version 330 core
+layout(location = 0) in vec2 a_Position;
+layout(location = 1) in vec2 a_UV;
+layout(location = 2) in vec4 a_Color;
+uniform vec2 u_ScreenSize;
+out vec2 v_UV;
+out vec4 v_Color;
+void main() {
+    v_UV = a_UV;
+    v_Color = a_Color;
+    gl_Position = vec4(a_Position.x / u_ScreenSize.x * 2.0 - 1.0, 1.0 - a_Position.y / u_ScreenSize.y * 2.0, 0.0, 1.0);
+}
+)";
+const char* screenFragment = R"(#version 330 core
+in vec2 v_UV;
+in vec4 v_Color;
+uniform sampler2D u_Texture;
+out vec4 o_Color;
+void main() {
+    o_Color = texture(u_Texture, v_UV) * v_Color;
+}
+)";
+
 class GLDevice final : public RenderDevice {
 public:
     GLDevice() {
@@ -65,7 +121,12 @@ public:
             Free(m);
         for (auto& [key, p] : programs)
             if (p.id) glDeleteProgram(p.id);
+        for (auto& [id, t] : textures)
+            glDeleteTextures(1, &t.id);
         glDeleteBuffers(1, &instanceVbo);
+        if (screen.program) glDeleteProgram(screen.program);
+        glDeleteVertexArrays(1, &screen.vao);
+        glDeleteBuffers(1, &screen.vbo);
         DropTarget();
     }
 
@@ -79,6 +140,12 @@ public:
             if (it == meshes.end()) continue;
             Free(it->second);
             meshes.erase(it);
+        }
+        for (uint64_t id : Texture::TakeRetiredIds()) {
+            auto it = textures.find(id);
+            if (it == textures.end()) continue;
+            glDeleteTextures(1, &it->second.id);
+            textures.erase(it);
         }
         frame = f;
         ++frameSerial;
@@ -119,6 +186,27 @@ public:
         glBindVertexArray(m->vao);
         glDrawElementsInstanced(GL_TRIANGLES, m->indexCount, GL_UNSIGNED_INT, nullptr,
                                 static_cast<GLsizei>(b.transforms.size()));
+    }
+
+    void DrawScreen(const Texture& texture, std::span<const ScreenVertex> triangles) override {
+        if (triangles.empty() || width <= 0 || height <= 0) return;
+        const GLuint tex = Upload(texture);
+        if (!tex || !ScreenProgram()) return;
+        glUseProgram(screen.program);
+        glUniform2f(screen.size, static_cast<float>(width), static_cast<float>(height));
+        glUniform1i(screen.sampler, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glBindVertexArray(screen.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, screen.vbo);
+        const auto bytes = static_cast<GLsizeiptr>(triangles.size_bytes());
+        glBufferData(GL_ARRAY_BUFFER, bytes, triangles.data(), GL_STREAM_DRAW);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        SetBlend(BlendMode::Alpha);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(triangles.size() - triangles.size() % 3));
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
     }
 
     bool ReadPixels(Image& out) override {
@@ -192,6 +280,54 @@ private:
         return m.indexCount > 0 ? &m : nullptr;
     }
 
+    GLuint Upload(const Texture& texture) {
+        const Image& img = texture.pixels;
+        if (img.Empty() || img.rgba.size() != static_cast<size_t>(img.width) * img.height * 4) return 0;
+        GpuTexture& t = textures[texture.Id()];
+        if (t.version == texture.Version()) return t.id;
+        if (!t.id) glGenTextures(1, &t.id);
+        glBindTexture(GL_TEXTURE_2D, t.id);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        // Rows go up as stored, so texture coordinate v = 0 is the image's top row.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     img.rgba.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        t.version = texture.Version();
+        return t.id;
+    }
+
+    bool ScreenProgram() {
+        if (screen.program) return true;
+        if (screen.failed) return false;
+        std::string log;
+        screen.program = Link(screenVertex, screenFragment, log);
+        if (!screen.program) {
+            screen.failed = true;
+            Log::Errorf("RENDER the screen overlay program does not build: {}", log);
+            return false;
+        }
+        screen.size = glGetUniformLocation(screen.program, "u_ScreenSize");
+        screen.sampler = glGetUniformLocation(screen.program, "u_Texture");
+        glGenVertexArrays(1, &screen.vao);
+        glGenBuffers(1, &screen.vbo);
+        glBindVertexArray(screen.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, screen.vbo);
+        const GLsizei stride = sizeof(ScreenVertex);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(ScreenVertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(ScreenVertex, uv)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(ScreenVertex, color)));
+        return true;
+    }
+
     Program* Use(const Material& mat, bool instanced) {
         const Shader& shader = *mat.GetShader();
         std::string key = shader.Name();
@@ -221,25 +357,7 @@ private:
         p.revision = shader.Revision();
         const std::string head = "#version 330 core\n" + defines;
         std::string log;
-        const GLuint vs = Compile(GL_VERTEX_SHADER, head + shader.Source().vertex, log);
-        const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, head + shader.Source().fragment, log) : 0;
-        if (vs && fs) {
-            p.id = glCreateProgram();
-            glAttachShader(p.id, vs);
-            glAttachShader(p.id, fs);
-            glLinkProgram(p.id);
-            GLint ok = 0;
-            glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
-            if (!ok) {
-                char buf[2048];
-                glGetProgramInfoLog(p.id, sizeof buf, nullptr, buf);
-                log = buf;
-                glDeleteProgram(p.id);
-                p.id = 0;
-            }
-        }
-        if (vs) glDeleteShader(vs);
-        if (fs) glDeleteShader(fs);
+        p.id = Link(head + shader.Source().vertex, head + shader.Source().fragment, log);
         if (!p.id) {
             p.failed = true;
             Log::Errorf("RENDER shader '{}' does not build: {}", key, log);
@@ -330,6 +448,12 @@ private:
 
     std::unordered_map<uint64_t, GpuMesh> meshes;
     std::map<std::string, Program> programs;
+    std::unordered_map<uint64_t, GpuTexture> textures;
+    struct {
+        GLuint program = 0, vao = 0, vbo = 0;
+        GLint size = -1, sampler = -1;
+        bool failed = false;
+    } screen;
     GLuint instanceVbo = 0;
     GLuint fbo = 0, colorRb = 0, depthRb = 0;
     int fboW = 0, fboH = 0;

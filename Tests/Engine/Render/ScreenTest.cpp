@@ -4,6 +4,7 @@
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/StartupHooks.h"
 #include "Engine/Render/Camera.h"
+#include "Engine/Render/DebugText.h"
 #include "Engine/Render/Graphics.h"
 #include "Engine/Render/MeshBuilder.h"
 #include "Engine/Render/Renderer.h"
@@ -168,4 +169,50 @@ TEST_F(Screen, InstancedCopiesDrawAtTheirOwnTransforms) {
     for (Vector3 p : at)
         EXPECT_EQ(At(img, cam->WorldToScreenPoint(p)), Green) << p.x << ", " << p.y;
     EXPECT_EQ(At(img, cam->WorldToScreenPoint({0, -1, 8})), Color::Black());
+}
+
+TEST_F(Screen, DebugTextDrawsOverTheSceneInsideItsRectsOnly) {
+    SceneManager::CreateScene("Test");
+    Camera* cam = GameObject::Create("cam")->AddComponent<Camera>();
+    cam->backgroundColor = Color::Black();
+    // A wall that fills the view: the text must show over it.
+    GameObject* wall = GameObject::Create("wall");
+    wall->transform().SetPosition({0, 0, 3});
+    wall->AddComponent<MeshRenderer>(MeshBuilder().Box({}, {20, 20, 0.1f}, Green).Build("wall"),
+                                     Material::Unlit(Color::White()));
+    constexpr int W = 320, H = 120;
+    SceneRenderer renderer(window->Device());
+    Image before, after;
+    ASSERT_TRUE(renderer.RenderToImage(*cam, W, H, before));
+    ASSERT_EQ(before.Pixel(W / 2, H / 2), Green);
+
+    const ScreenRect title{20, 14, 280, 40}, cut{20, 60, 50, 12};
+    DebugText::Draw(title, "BLUE 0  -  0 ORANGE", 22, true);
+    DebugText::Draw(cut, "a line far longer than its rect", 16);
+    ASSERT_TRUE(renderer.RenderToImage(*cam, W, H, after));
+    Save(after, "debugtext.png");
+
+    const auto inside = [](const ScreenRect& r, int x, int y) {
+        return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+    };
+    int inTitle = 0, inCut = 0, elsewhere = 0, white = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const Color a = before.Pixel(x, y), b = after.Pixel(x, y);
+            if (a == b) continue;
+            if (inside(title, x, y))
+                ++inTitle;
+            else if (inside(cut, x, y))
+                ++inCut;
+            else
+                ++elsewhere;
+            white += b.r > 0.95f && b.g > 0.95f && b.b > 0.95f;
+        }
+    EXPECT_GT(inTitle, 300) << "the title's glyphs";
+    EXPECT_GT(inCut, 50) << "the start of the long line";
+    EXPECT_EQ(elsewhere, 0) << "nothing outside the rects";
+    EXPECT_GT(white, 100) << "white text, fully covering its glyphs' cores";
+
+    renderer.Render(cam, 64, 64);
+    EXPECT_TRUE(DebugText::Queued().empty()) << "the window frame draws the text, then forgets it";
 }
