@@ -1,5 +1,6 @@
 #include "Content/ArenaScene.h"
 
+#include "Content/ArenaCamera.h"
 #include "Content/ArenaColliders.h"
 #include "Content/ArenaModel.h"
 #include "Content/BallBuilder.h"
@@ -144,4 +145,6 @@ void ArenaScene::Build(Scene& scene) {
 
     GoalVolume(scene, "Goal_Blue", "Blue", 1.0f, match);
     GoalVolume(scene, "Goal_Orange", "Orange", -1.0f, match);
+
+    ArenaCamera::Rig(scene);
 }

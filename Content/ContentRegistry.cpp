@@ -1,6 +1,5 @@
 #include "Content/ContentRegistry.h"
 
-#include "Content/ArenaCamera.h"
 #include "Content/ArenaScene.h"
 #include "Content/CosmeticsCatalogue.h"
 #include "Content/ShockwaveShader.h"
@@ -9,10 +8,7 @@
 
 void ContentRegistry::Register() {
     // Scene builders are forgotten by SceneManager::Shutdown, so these are registered on every call.
-    SceneManager::RegisterBuilder(ArenaScene::Name, [](Scene& scene) {
-        ArenaScene::Build(scene);
-        ArenaCamera::Rig(scene);
-    });
+    SceneManager::RegisterBuilder(ArenaScene::Name, &ArenaScene::Build);
     ShockwaveShader::Register();
     Resources::Register<Cosmetics>(Cosmetics::ResourceName, [] { return CosmeticsCatalogue::Build(); });
 }
