@@ -1,9 +1,9 @@
 // The match world stepped from outside: one 2v2 tick, one car step, and a 60-tick rollback.
+#include "Content/ArenaColliders.h"
 #include "Content/BallBuilder.h"
 #include "Content/CarBuilder.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/SceneManager.h"
-#include "Engine/Physics/BoxCollider.h"
 #include "Engine/Physics/Physics.h"
 #include "Runtime/GameFlow.h"
 #include "Runtime/GamePhysics.h"
@@ -18,7 +18,7 @@
 #include <vector>
 
 namespace {
-/// Floor, four cars driving in circles, the ball, the match rules in free play.
+/// The arena, four cars driving in circles, the ball, the match rules in free play.
 class MatchBench {
 public:
     MatchBench() {
@@ -28,9 +28,7 @@ public:
         Sim::External = true;
         GameFlow::TeamSize = 2;
         Scene& scene = SceneManager::CreateScene("Arena");
-        GameObject* floor = GameObject::Create("Floor", scene);
-        floor->transform().SetPosition({0, -2, 0});
-        floor->AddComponent<BoxCollider>()->SetSize({200, 4, 200});
+        ArenaColliders::Create(scene);
         MatchManager::CloneCar = [](CarController& src, const std::string& name) {
             return CarBuilder::Clone(src, name);
         };
