@@ -1,6 +1,7 @@
 #include "Engine/Core/FrameLoop.h"
 
 #include "Engine/Core/Component.h"
+#include "Engine/Core/HookCall.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/Time.h"
 
@@ -20,8 +21,13 @@ int lastSteps = 0;
 
 void RunHooks(FrameLoop::Stage stage, float dt) {
     const std::vector<HookEntry> snapshot = hooks;
-    for (const HookEntry& e : snapshot)
-        if (e.stage == stage) e.hook(dt);
+    for (const HookEntry& e : snapshot) {
+        if (e.stage != stage) continue;
+        // A hook removed by an earlier one of this pass may own state that is gone already.
+        const bool removed = std::none_of(hooks.begin(), hooks.end(),
+                                          [&](const HookEntry& h) { return h.handle == e.handle; });
+        if (!removed) Guarded([&] { e.hook(dt); }, "Frame hook {}", e.handle);
+    }
 }
 
 // A snapshot: hooks may add or destroy components, and deletion waits for the end of the frame.
@@ -29,6 +35,13 @@ std::vector<Component*> LiveComponents() {
     std::vector<Component*> out;
     SceneManager::ForEachComponent([&](Component& c) { out.push_back(&c); });
     return out;
+}
+
+/// The update hooks are for components that have had their Start.
+void RunUpdates(const std::vector<Component*>& list, void (Component::*hook)(), const char* hookName,
+                bool (*runs)(const Component&)) {
+    for (Component* c : list)
+        if (runs(*c)) CallHook(*c, hook, hookName);
 }
 } // namespace
 
@@ -56,11 +69,21 @@ void FrameLoop::Reset() {
 }
 
 void FrameLoop::RunStarts() {
-    for (Component* c : LiveComponents())
-        if (!c->started && c->IsActiveAndEnabled()) {
-            c->started = true;
-            c->Start();
-        }
+    // Round again for components that a Start made, so that they too start before the next update.
+    for (int round = 0; round < 16; ++round) {
+        bool any = false;
+        for (Component* c : LiveComponents())
+            if (!c->started && c->IsActiveAndEnabled()) {
+                c->started = true;
+                any = true;
+                CallHook(*c, &Component::Start, "Start");
+            }
+        if (!any) return;
+    }
+}
+
+bool FrameLoop::Runs(const Component& c) {
+    return c.started && c.IsActiveAndEnabled();
 }
 
 void FrameLoop::RunFixedStep() {
@@ -70,8 +93,7 @@ void FrameLoop::RunFixedStep() {
     Time::inFixedTimeStep = true;
     Time::deltaTime = dt;
     Time::time = static_cast<float>(Time::fixedTimeAsDouble);
-    for (Component* c : LiveComponents())
-        if (c->IsActiveAndEnabled()) c->FixedUpdate();
+    RunUpdates(LiveComponents(), &Component::FixedUpdate, "FixedUpdate", &Runs);
     RunHooks(Stage::Physics, dt);
     Time::inFixedTimeStep = false;
 }
@@ -110,14 +132,12 @@ void FrameLoop::Frame(double realDt) {
     RunStarts();
     Time::deltaTime = static_cast<float>(scaled);
     Time::time = static_cast<float>(Time::timeAsDouble);
-    const std::vector<Component*> live = LiveComponents();
-    for (Component* c : live)
-        if (c->IsActiveAndEnabled()) c->Update();
+    RunUpdates(LiveComponents(), &Component::Update, "Update", &Runs);
+    RunStarts(); // for what Update made
     std::vector<Component*> late = LiveComponents();
     std::stable_sort(late.begin(), late.end(),
                      [](Component* a, Component* b) { return a->LateUpdateOrder() < b->LateUpdateOrder(); });
-    for (Component* c : late)
-        if (c->IsActiveAndEnabled()) c->LateUpdate();
+    RunUpdates(late, &Component::LateUpdate, "LateUpdate", &Runs);
 
     RunHooks(Stage::Render, Time::unscaledDeltaTime);
     SceneManager::FlushDestroyed();

@@ -2,6 +2,8 @@
 #include <functional>
 #include <string>
 
+class Component;
+
 /// One engine frame: input, the fixed steps that scaled time allows (each: every FixedUpdate, then the
 /// physics step hook, which also delivers contacts and triggers), Update, LateUpdate in order-key order,
 /// render hooks, deferred deletion, then one step of the queued scene loads. The game drives it from the real
@@ -35,5 +37,6 @@ public:
 
 private:
     static void RunStarts();
+    static bool Runs(const Component& c);
     static void RunFixedStep();
 };

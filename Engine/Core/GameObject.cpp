@@ -1,5 +1,6 @@
 #include "Engine/Core/GameObject.h"
 
+#include "Engine/Core/HookCall.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Scene.h"
 #include "Engine/Core/SceneManager.h"
@@ -94,12 +95,15 @@ bool GameObject::ActiveInHierarchy() const {
 void GameObject::SetActive(bool on) {
     if (activeSelf == on) return;
     activeSelf = on;
-    auto refresh = [](auto&& self, GameObject& g) -> void {
-        g.RefreshLiveness();
-        for (Transform* c : g.transform().Children())
-            self(self, c->gameObject());
-    };
-    refresh(refresh, *this);
+    RefreshHierarchy();
+}
+
+void GameObject::RefreshHierarchy() {
+    RefreshLiveness();
+    // A copy: the hooks may re-parent, add or remove children while we walk them.
+    const std::vector<Transform*> children = transformData.Children();
+    for (Transform* c : children)
+        c->gameObject().RefreshHierarchy();
 }
 
 void GameObject::Attach(std::unique_ptr<Component> c) {
@@ -108,32 +112,34 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
     components.push_back(std::move(c));
     if (!creationHeld && ActiveInHierarchy()) {
         raw->awoken = true;
-        raw->Awake();
-        if (raw->enabled && !raw->IsDestroying() && !raw->live) {
+        CallHook(*raw, &Component::Awake, "Awake");
+        // Awake may have switched the object off or destroyed it.
+        if (raw->enabled && !raw->IsDestroying() && !raw->live && ActiveInHierarchy()) {
             raw->live = true;
-            raw->OnEnable();
+            CallHook(*raw, &Component::OnEnable, "OnEnable");
         }
     }
 }
 
 void GameObject::RefreshLiveness() {
     if (creationHeld) return;
-    const bool active = ActiveInHierarchy() && !IsDestroying();
-    // Index loop: a hook may add components to this object.
+    // Index loop: a hook may add components to this object. Activity is read again for every
+    // component, since an earlier hook may have switched the object off or on.
+    auto active = [&] { return ActiveInHierarchy() && !IsDestroying(); };
     for (size_t i = 0; i < components.size(); ++i) {
         Component* c = components[i].get();
         if (c->IsDestroying()) continue;
-        if (active && !c->awoken) {
+        if (!c->awoken && active()) {
             c->awoken = true;
-            c->Awake();
+            CallHook(*c, &Component::Awake, "Awake");
         }
-        const bool shouldLive = active && c->enabled;
+        const bool shouldLive = c->enabled && !c->IsDestroying() && active();
         if (shouldLive && !c->live) {
             c->live = true;
-            c->OnEnable();
+            CallHook(*c, &Component::OnEnable, "OnEnable");
         } else if (!shouldLive && c->live) {
             c->live = false;
-            c->OnDisable();
+            CallHook(*c, &Component::OnDisable, "OnDisable");
         }
     }
 }

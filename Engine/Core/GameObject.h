@@ -80,10 +80,13 @@ private:
     friend class Scene;
     friend class SceneManager;
     friend class Component;
+    friend class Transform;
     GameObject(std::string name, Scene& scene);
     void Attach(std::unique_ptr<Component> c);
     /// Runs Awake/OnEnable or OnDisable for the components whose liveness changed.
     void RefreshLiveness();
+    /// RefreshLiveness for this object and its descendants.
+    void RefreshHierarchy();
 
     Transform transformData{*this};
     Scene* scene;

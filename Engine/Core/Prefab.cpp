@@ -1,6 +1,7 @@
 #include "Engine/Core/Prefab.h"
 
 #include "Engine/Core/GameObject.h"
+#include "Engine/Core/HookCall.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneManager.h"
 
@@ -17,7 +18,8 @@ GameObject* Prefab::Instantiate(Transform* parent, const std::function<void(Game
 GameObject* Prefab::Instantiate(Transform* parent) const {
     Scene* scene = parent ? &parent->gameObject().GetScene() : SceneManager::ActiveScene();
     if (!scene) scene = &SceneManager::CreateScene("Untitled");
-    GameObject* root = builder ? builder(*scene) : nullptr;
+    GameObject* root = nullptr;
+    if (builder) Guarded([&] { root = builder(*scene); }, "Prefab '{}'", name);
     if (!root) {
         Log::Errorf("Prefab '{}' built nothing", name);
         return nullptr;

@@ -1,12 +1,14 @@
 #include "Engine/Core/SceneManager.h"
 
 #include "Engine/Core/Handle.h"
+#include "Engine/Core/HookCall.h"
 #include "Engine/Core/Log.h"
 
 #include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
+#include <unordered_set>
 
 namespace {
 std::vector<std::unique_ptr<Scene>> scenes;
@@ -77,11 +79,12 @@ GameObject* SceneManager::CreateHeld(const std::function<GameObject*()>& make,
     ++holding;
     std::vector<GameObject*> outer = std::move(held);
     held.clear();
-    GameObject* root = make ? make() : nullptr;
+    GameObject* root = nullptr;
+    if (make) Guarded([&] { root = make(); }, "Making held objects");
     --holding;
     std::vector<GameObject*> made = std::move(held);
     held = std::move(outer);
-    if (root && prepare) prepare(*root);
+    if (root && prepare) Guarded([&] { prepare(*root); }, "Preparing {}", root->Name());
     Activate(made);
     return root;
 }
@@ -95,7 +98,8 @@ Scene* SceneManager::Build(const std::string& name, LoadSceneMode mode) {
     building = &scene;
     built.clear();
     const Builder builder = Builders()[name]; // a copy: the builder may register builders
-    builder(scene);
+    // What a failing builder made before it threw still wakes, and nothing after it stays held.
+    Guarded([&] { builder(scene); }, "Builder of scene '{}'", name);
     building = outer;
     std::vector<GameObject*> made = std::move(built);
     built = std::move(outerBuilt);
@@ -148,7 +152,7 @@ void SceneManager::ProcessLoads() {
     auto callbacks = std::move(op->completed);
     op->completed.clear();
     for (auto& fn : callbacks)
-        fn();
+        Guarded(fn, "Completion of the load of scene '{}'", op->sceneName);
 }
 
 void SceneManager::UnloadScene(Scene& scene) {
@@ -225,12 +229,16 @@ void SceneManager::MarkDestroyed(GameObject& go) {
 }
 
 namespace {
-void RetireComponent(Component& c, bool& live, bool awoken) {
+/// OnDisable if live, OnDestroy if awoken, each at most once.
+void RetireComponent(Component& c, bool& live, bool& awoken) {
     if (live) {
         live = false;
-        c.OnDisable();
+        CallHook(c, &Component::OnDisable, "OnDisable");
     }
-    if (awoken) c.OnDestroy();
+    if (awoken) {
+        awoken = false;
+        CallHook(c, &Component::OnDestroy, "OnDestroy");
+    }
 }
 } // namespace
 
@@ -243,17 +251,21 @@ void SceneManager::FlushDestroyed() {
             all.push_back(s.get());
         if (persistent) all.push_back(persistent.get());
         for (Scene* s : all) {
-            // Components destroyed on their own.
+            // Components destroyed on their own. Only those retired here are deleted: one that a hook
+            // destroys behind the walk waits for the next round and its own hooks.
             for (size_t i = 0; i < s->objects.size(); ++i) {
                 GameObject* go = s->objects[i].get();
                 if (go->destroying) continue;
+                std::unordered_set<const Component*> retired;
                 for (size_t k = 0; k < go->components.size(); ++k) {
                     Component* c = go->components[k].get();
                     if (!c->destroying) continue;
                     any = true;
                     RetireComponent(*c, c->live, c->awoken);
+                    retired.insert(c);
                 }
-                std::erase_if(go->components, [](const auto& c) { return c->destroying; });
+                if (!retired.empty())
+                    std::erase_if(go->components, [&](const auto& c) { return retired.count(c.get()) > 0; });
             }
             // Whole objects: hooks first, then deletion.
             std::vector<GameObject*> dying;
@@ -269,7 +281,9 @@ void SceneManager::FlushDestroyed() {
             // Detach children first so that deleting a parent never touches a freed child.
             for (GameObject* go : dying)
                 go->transform().SetParent(nullptr, false);
-            std::erase_if(s->objects, [](const auto& go) { return go->destroying; });
+            // Objects that the hooks destroyed meanwhile get theirs in the next round.
+            const std::unordered_set<const GameObject*> retired(dying.begin(), dying.end());
+            std::erase_if(s->objects, [&](const auto& go) { return retired.count(go.get()) > 0; });
         }
         std::erase_if(scenes, [](const auto& s) { return !s->loaded && s->objects.empty(); });
         if (!any) return;

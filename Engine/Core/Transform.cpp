@@ -74,6 +74,7 @@ Vector3 Transform::InverseTransformVector(Vector3 world) const {
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (newParent == parent) return;
     if (newParent && (newParent == this || newParent->IsChildOf(this))) return;
+    const bool wasActive = owner.ActiveInHierarchy();
     const Vector3 worldPos = Position();
     const Quaternion worldRot = Rotation();
     const Vector3 worldScale = LossyScale();
@@ -91,6 +92,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         auto safeDiv = [](float a, float s) { return s != 0.0f ? a / s : a; };
         localScale = {safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y), safeDiv(worldScale.z, ps.z)};
     }
+    // Under a parent of the other activity the object wakes, enables or disables as SetActive would.
+    if (owner.ActiveInHierarchy() != wasActive) owner.RefreshHierarchy();
 }
 
 Transform* Transform::Find(const std::string& childName) const {
