@@ -1,5 +1,6 @@
 #include "Engine/Core/Log.h"
 
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -10,8 +11,13 @@ struct HookEntry {
     int handle;
     Log::Hook hook;
 };
+using HookList = std::vector<std::shared_ptr<const HookEntry>>;
 std::mutex hookMutex;
-std::shared_ptr<const std::vector<HookEntry>> hooks = std::make_shared<std::vector<HookEntry>>();
+/// Signalled when a Write lets go of its snapshot of the hooks.
+std::condition_variable snapshotReleased;
+std::shared_ptr<const HookList> hooks = std::make_shared<HookList>();
+/// Writes in progress on this thread (a hook that logs).
+thread_local int writing = 0;
 int nextHandle = 1;
 bool console = true;
 std::mutex consoleMutex;
@@ -35,7 +41,7 @@ const char* Log::LevelName(LogLevel level) {
 }
 
 void Log::Write(LogLevel level, std::string_view message, std::string_view stackTrace) {
-    std::shared_ptr<const std::vector<HookEntry>> current;
+    std::shared_ptr<const HookList> current;
     bool echo;
     {
         std::lock_guard lock(hookMutex);
@@ -53,8 +59,20 @@ void Log::Write(LogLevel level, std::string_view message, std::string_view stack
         std::fflush(out);
     }
     // A snapshot, so that a hook may add or remove hooks (or log) while we call it.
-    for (const HookEntry& e : *current)
-        e.hook(level, message, stackTrace);
+    ++writing;
+    for (const auto& e : *current) {
+        try {
+            e->hook(level, message, stackTrace);
+        } catch (...) {
+            // Nowhere to report it: the log is what failed.
+        }
+    }
+    --writing;
+    {
+        std::lock_guard lock(hookMutex);
+        current.reset();
+    }
+    snapshotReleased.notify_all();
 }
 
 void Log::Info(std::string_view message) {
@@ -75,19 +93,26 @@ void Log::Exception(std::string_view message, std::string_view stackTrace) {
 
 int Log::AddHook(Hook hook) {
     std::lock_guard lock(hookMutex);
-    auto next = std::make_shared<std::vector<HookEntry>>(*hooks);
+    auto next = std::make_shared<HookList>(*hooks);
     const int handle = nextHandle++;
-    next->push_back({handle, std::move(hook)});
+    next->push_back(std::make_shared<const HookEntry>(HookEntry{handle, std::move(hook)}));
     hooks = std::move(next);
     return handle;
 }
 
 void Log::RemoveHook(int handle) {
-    std::lock_guard lock(hookMutex);
-    auto next = std::make_shared<std::vector<HookEntry>>();
-    for (const HookEntry& e : *hooks)
-        if (e.handle != handle) next->push_back(e);
+    std::unique_lock lock(hookMutex);
+    auto next = std::make_shared<HookList>();
+    std::weak_ptr<const HookEntry> removed;
+    for (const auto& e : *hooks)
+        if (e->handle != handle)
+            next->push_back(e);
+        else
+            removed = e;
     hooks = std::move(next);
+    // Other threads may be inside the hook: wait for them, so that its owner may go once we return.
+    // From inside a hook we cannot wait for our own call.
+    if (writing == 0) snapshotReleased.wait(lock, [&] { return removed.expired(); });
 }
 
 void Log::SetConsole(bool on) {

@@ -32,6 +32,8 @@ public:
 
     /// Returns a handle for RemoveHook.
     static int AddHook(Hook hook);
+    /// Returns once no other thread is still calling the hook, so that what it uses may go then. Do not
+    /// call it holding a lock that the hook takes.
     static void RemoveHook(int handle);
     /// Echo lines to stdout/stderr (on by default; tests may quieten it).
     static void SetConsole(bool on);
