@@ -175,6 +175,11 @@ Scene* SceneManager::ActiveScene() {
 }
 
 void SceneManager::SetActiveScene(Scene& scene) {
+    // An unloaded scene is deleted at the end of the frame: new objects must not go there.
+    if (!scene.loaded) {
+        Log::Warningf("Scene '{}' is unloaded and cannot become the active scene", scene.Name());
+        return;
+    }
     active = &scene;
 }
 

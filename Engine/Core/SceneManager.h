@@ -37,6 +37,7 @@ public:
     static void UnloadScene(Scene& scene);
 
     static Scene* ActiveScene();
+    /// Refused, with a warning, for an unloaded scene.
     static void SetActiveScene(Scene& scene);
     /// Holds the objects moved there by DontDestroyOnLoad.
     static Scene& Persistent();

@@ -303,3 +303,30 @@ TEST_F(LifecycleEdge, AThrowingSceneBuilderIsLoggedAndHoldsNothingBack) {
     EXPECT_NO_THROW(Frames(1));
     EXPECT_TRUE(op->IsDone());
 }
+
+// A retiring hook moves another dying object to the persistent scene: it still says goodbye once.
+TEST_F(LifecycleEdge, ADyingObjectMovedDuringTheFlushIsRetiredOnce) {
+    GameObject* mover = GameObject::Create("mover");
+    GameObject* moved = GameObject::Create("moved");
+    int destroys = 0;
+    moved->AddComponent<Ledger>(Ledger::OnDestroy_, [&](Ledger&) { ++destroys; })->once = false;
+    mover->AddComponent<Ledger>(Ledger::OnDisable_, [&](Ledger&) { GameObject::DontDestroyOnLoad(moved); });
+    Handle<GameObject> h(moved);
+    GameObject::Destroy(mover);
+    GameObject::Destroy(moved);
+    Frames(1);
+    EXPECT_EQ(destroys, 1);
+    EXPECT_FALSE(h);
+}
+
+TEST_F(LifecycleEdge, AnUnloadedSceneCannotBecomeTheActiveOne) {
+    Scene* kept = SceneManager::ActiveScene();
+    Scene& gone = SceneManager::CreateScene("Gone");
+    SceneManager::UnloadScene(gone);
+    LogCapture log;
+    SceneManager::SetActiveScene(gone);
+    EXPECT_EQ(SceneManager::ActiveScene(), kept);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+    Frames(1); // deletes the unloaded scene
+    EXPECT_EQ(&GameObject::Create("after")->GetScene(), kept);
+}
