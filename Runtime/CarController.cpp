@@ -96,7 +96,18 @@ void CarController::SelectInput() {
         if (!c->IsBot() && !player) player = c;
     }
     CarInputComponent* chosen = useBot ? (bot ? bot : player) : (player ? player : bot);
-    input = chosen;
+    SetInput(chosen);
+}
+
+void CarController::SetInput(ICarInputSource* source) {
+    input = source;
+    Component* c = dynamic_cast<Component*>(source);
+    inputComponent = c;
+    inputIsComponent = c != nullptr;
+}
+
+ICarInputSource* CarController::Input() const {
+    return inputIsComponent && !inputComponent ? nullptr : input;
 }
 
 void CarController::RebindWheels(const std::array<Transform*, 4>& newWheels) {
@@ -156,7 +167,8 @@ void CarController::AddBoost(float amount) {
 
 void CarController::Step(float dt) {
     assert(dt > 0.0f);
-    controls = input ? input->Read() : CarControls{};
+    ICarInputSource* source = Input();
+    controls = source ? source->Read() : CarControls{};
     bumpCooldown -= dt;
     knockTimer -= dt;
 

@@ -104,8 +104,9 @@ public:
     bool Flipping() const { return flipTime >= 0.0f; }
     Rigidbody* Body() const { return rb; }
     BoxCollider* Box() const { return box; }
-    ICarInputSource* Input() const { return input; }
-    void SetInput(ICarInputSource* source) { input = source; }
+    /// The input source; nullptr when there is none or when it was a component that has been destroyed.
+    ICarInputSource* Input() const;
+    void SetInput(ICarInputSource* source);
     const CarControls& Controls() const { return controls; }
 
     /// Supersonic hysteresis: on at 24 m/s, kept for about a second above 23, lost at once below 23.
@@ -168,6 +169,9 @@ private:
     void UpdateWheelVisuals();
 
     ICarInputSource* input = nullptr;
+    /// set when input is a component, which can die before the car: input then reads as none
+    Handle<Component> inputComponent;
+    bool inputIsComponent = false;
     CarControls controls;
     Rigidbody* rb = nullptr;
     BoxCollider* box = nullptr;

@@ -154,7 +154,8 @@ void GoalBlast::Step(float dt) {
             h = origin.z >= 0.0f ? Vector3::Back() : Vector3::Forward();
         else
             h = h.Normalized();
-        const float e = Mathf::Clamp01(r / radius);
+        // A scene-set radius of 0 must not turn the push into NaN: the car is then at the wave's edge.
+        const float e = radius > 0.0f ? Mathf::Clamp01(r / radius) : 1.0f;
         const Vector3 p = (h * (1.0f - upShare) + Vector3::Up() * upShare).Normalized();
         const float speed = pushNear + (pushFar - pushNear) * e;
         const Vector3 tumble = Vector3::Cross(Vector3::Up(), h) * (spinNear + (spinFar - spinNear) * e);

@@ -81,6 +81,9 @@ SimWorld::State SimWorld::NewState() const {
 
 void SimWorld::Save(State& s, int tick) const {
     if (s.cars.size() != cars.size()) s = NewState();
+    // A state filled elsewhere (a decoder, a hand-made record) may lack the index arrays.
+    s.lastBumped.resize(cars.size(), -1);
+    s.carSaved.resize(cars.size(), false);
     s.tick = tick;
     for (size_t i = 0; i < cars.size(); ++i) {
         CarController* c = cars[i].Get();

@@ -19,6 +19,14 @@ float Speed(CarController* c) {
     return Vel(c).Magnitude();
 }
 
+/// An input component that always gives the same controls.
+class HeldInput : public CarInputComponent {
+public:
+    bool IsBot() const override { return true; }
+    CarControls Read() override { return held; }
+    CarControls held;
+};
+
 using CarDriving = CarWorld;
 } // namespace
 
@@ -360,6 +368,24 @@ TEST_F(CarDriving, RightsItselfWhenStuckOnTheRoof) {
         }
         EXPECT_GT(car->Up().y, 0.95f);
     }
+}
+
+TEST_F(CarDriving, AnInputComponentDestroyedBeforeTheCarLeavesItWithZeroControls) {
+    Floor();
+    CarController* car = Car();
+    HeldInput* held = car->gameObject().AddComponent<HeldInput>();
+    held->held = Throttle(1, true);
+    car->useBot = true;
+    car->SelectInput();
+    ASSERT_EQ(car->Input(), held);
+    car->Step(Sim::Dt);
+    EXPECT_EQ(car->Controls(), held->held);
+
+    GameObject::Destroy(held);
+    Frames(1);
+    EXPECT_EQ(car->Input(), nullptr) << "a destroyed source must read as gone";
+    car->Step(Sim::Dt);
+    EXPECT_EQ(car->Controls(), CarControls{});
 }
 
 TEST_F(CarDriving, JumpHeldThroughAFreezeDoesNotJump) {

@@ -63,6 +63,20 @@ TEST_F(GoalBlastTest, PushesByDistanceOnce) {
     EXPECT_GT(cars[1]->Body()->Velocity().Magnitude(), before + 1);
 }
 
+TEST_F(GoalBlastTest, AZeroRadiusPushesACarAtTheOriginAsAtTheEdge) {
+    // A scene may set the reach to 0: a car right at the origin still gets a finite push.
+    CarController* car = Car({0, 1, 44});
+    blast->radius = 0;
+    blast->SetCars({car});
+    blast->Begin({0, 1, 44});
+    RunWave();
+    const Vector3 v = car->Body()->Velocity();
+    ASSERT_TRUE(v.IsFinite());
+    EXPECT_NEAR(v.Magnitude(), blast->pushFar, 1e-4f);
+    EXPECT_TRUE(car->Body()->AngularVelocity().IsFinite());
+    EXPECT_EQ(blast->Save().hitMask, 1);
+}
+
 TEST_F(GoalBlastTest, IgnoresFrozenDemolishedAndKinematicCars) {
     CarController* frozen = Car({2, 1, 40});
     CarController* demolished = Car({-2, 1, 40});

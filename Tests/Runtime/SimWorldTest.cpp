@@ -84,6 +84,24 @@ TEST_F(SimWorldTest, SaveLoadSaveIsIdentical) {
     }
 }
 
+TEST_F(SimWorldTest, SaveFillsAStateWhoseCarArrayAloneWasSized) {
+    BuildWorld(1);
+    SimWorld::State s;
+    s.cars.resize(world->Cars().size()); // as a record filled elsewhere may come: no index arrays
+    world->Save(s, 3);
+    ASSERT_EQ(s.lastBumped.size(), s.cars.size());
+    ASSERT_EQ(s.carSaved.size(), s.cars.size());
+    EXPECT_EQ(s.pads.size(), world->Pads().size());
+    for (size_t i = 0; i < s.cars.size(); ++i) {
+        EXPECT_TRUE(s.carSaved[i]) << i;
+        EXPECT_EQ(s.lastBumped[i], -1) << i;
+    }
+    SimWorld::State again = world->NewState();
+    world->Load(s);
+    world->Save(again, 3);
+    EXPECT_EQ(world->Compare(s, again, 0).what, "");
+}
+
 TEST_F(SimWorldTest, CompareBoundaries) {
     BuildWorld(1);
     SimWorld::State base = world->NewState();
