@@ -201,8 +201,7 @@ TEST_F(BotMatchTest, TenSeededOneVsOneMatchesScoreBothWaysAndNeverStall) {
                     r.longestUntouched);
         blue += r.blue;
         orange += r.orange;
-        // Seed 5 leaves the ball alone for 22.8 s once; the aim is 20 s.
-        EXPECT_LE(r.longestUntouched, 25.0f) << "seed " << seed;
+        EXPECT_LE(r.longestUntouched, 20.0f) << "seed " << seed;
         TearDown();
     }
     SetUp();
