@@ -68,7 +68,7 @@ void MatchManager::Start() {
         if (ensure) ensure();
     PerfProbe::Ensure();
     DeviceLog::Ensure();
-    if (LabRunning && LabRunning())
+    if (GameFlow::LabRunning && GameFlow::LabRunning())
         KickoffAt(0);
     else if (GameFlow::Next != GameFlow::Mode::FreePlay)
         NewMatch();
@@ -87,7 +87,6 @@ void MatchManager::MakeTeams(int size) {
         for (CarInputComponent* in : clone->gameObject().GetComponents<CarInputComponent>())
             if (!in->IsBot()) in->SetEnabled(false);
         clone->SelectInput();
-        if (UseNewBot) UseNewBot(*clone);
         cars.emplace_back(clone);
     }
     Log::Info("MATCH 2v2: 4 cars (the player + a bot mate vs 2 bots)");

@@ -56,10 +56,6 @@ public:
     static inline std::function<bool()> OnlineActive;
     static inline std::function<std::string()> OnlineLocalTeam;
     static inline std::function<void()> RequestRoom;
-    /// The test lab is running.
-    static inline std::function<bool()> LabRunning;
-    /// Makes the cloned mates bots with the new logic.
-    static inline std::function<void(CarController&)> UseNewBot;
     /// Whether a key ('r', 'h') was pressed this frame; unset where there is no keyboard.
     static inline std::function<bool(char)> KeyPressed;
     /// Matches created from now on start with the debug overlay on (launch option "-debughud").

@@ -19,7 +19,6 @@ public:
         step = 0;
     }
     CarControls Read() override { return script ? script(step++) : (step++, CarControls{}); }
-    int Steps() const { return step; }
     /// Continues the script as if step reads had been made (for replays from a saved tick).
     void Rewind(int toStep) { step = toStep; }
 

@@ -143,14 +143,6 @@ SimWorld::Diff SimWorld::Compare(const State& a, const State& b, float timerTol)
     return CompareWith(a, b, timerTol, labels);
 }
 
-SimWorld::Diff SimWorld::CompareStates(const State& a, const State& b, float timerTol) {
-    const size_t n = std::min(a.cars.size(), b.cars.size());
-    std::vector<std::string> names;
-    for (size_t i = 0; i < n; ++i)
-        names.push_back(i < (n + 1) / 2 ? "blue" : "orange");
-    return CompareWith(a, b, timerTol, names);
-}
-
 SimWorld::Diff SimWorld::CompareWith(const State& a, const State& b, float timerTol,
                                      const std::vector<std::string>& names) {
     Comparer c;

@@ -57,8 +57,6 @@ public:
     void Step(float dt) const;
     /// Compares a with b; timers differ beyond timerTol (s). Car labels follow the world's teams.
     Diff Compare(const State& a, const State& b, float timerTol) const;
-    /// The same with the labels taken from equal team sizes, Blue first.
-    static Diff CompareStates(const State& a, const State& b, float timerTol);
 
     const std::vector<Handle<CarController>>& Cars() const { return cars; }
     const std::vector<Handle<BoostPad>>& Pads() const { return pads; }
