@@ -10,11 +10,11 @@
 #include "Engine/Render/Camera.h"
 #include "Engine/Render/SceneRenderer.h"
 #include "Engine/Render/Window.h"
-#include "Runtime/CarController.h"
-#include "Runtime/GameEvents.h"
-#include "Runtime/GameFlow.h"
-#include "Runtime/GameTime.h"
-#include "Runtime/MatchManager.h"
+#include "Runtime/Match/CarController.h"
+#include "Runtime/Match/GameEvents.h"
+#include "Runtime/Match/GameFlow.h"
+#include "Runtime/Match/GameTime.h"
+#include "Runtime/Match/MatchManager.h"
 
 #include <algorithm>
 #include <chrono>

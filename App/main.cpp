@@ -1,6 +1,7 @@
 // Vorbund: command line, engine start-up and the game loop.
 #include "App/GameLoop.h"
 #include "Content/ContentRegistry.h"
+#include "Content/GameStartup.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneManager.h"
@@ -8,10 +9,9 @@
 #include "Engine/Input/Input.h"
 #include "Engine/Input/SdlInput.h"
 #include "Engine/Render/Window.h"
-#include "Runtime/GameFlow.h"
-#include "Runtime/GameStartup.h"
-#include "Runtime/GameTime.h"
-#include "Runtime/MatchManager.h"
+#include "Runtime/Match/GameFlow.h"
+#include "Runtime/Match/GameTime.h"
+#include "Runtime/Match/MatchManager.h"
 
 #include <SDL.h>
 

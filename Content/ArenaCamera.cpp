@@ -3,9 +3,9 @@
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Scene.h"
 #include "Engine/Render/Camera.h"
-#include "Runtime/BallController.h"
-#include "Runtime/CarCamera.h"
-#include "Runtime/CarController.h"
+#include "Runtime/Match/BallController.h"
+#include "Runtime/Match/CarController.h"
+#include "Runtime/Presentation/CarCamera.h"
 
 CarCamera* ArenaCamera::Rig(Scene& scene) {
     Camera* camera = nullptr;

@@ -4,7 +4,7 @@
 #include "Engine/Core/Mathf.h"
 #include "Engine/Physics/BoxCollider.h"
 #include "Engine/Physics/MeshCollider.h"
-#include "Runtime/ArenaBounds.h"
+#include "Runtime/Match/ArenaBounds.h"
 
 #include <cmath>
 #include <utility>

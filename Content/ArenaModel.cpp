@@ -6,7 +6,7 @@
 #include "Engine/Core/Mathf.h"
 #include "Engine/Render/MeshBuilder.h"
 #include "Engine/Render/Renderer.h"
-#include "Runtime/ArenaBounds.h"
+#include "Runtime/Match/ArenaBounds.h"
 
 #include <cmath>
 

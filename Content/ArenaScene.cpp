@@ -11,13 +11,13 @@
 #include "Engine/Physics/BoxCollider.h"
 #include "Engine/Render/Camera.h"
 #include "Engine/Render/Light.h"
-#include "Runtime/ArenaBounds.h"
-#include "Runtime/BallController.h"
-#include "Runtime/BotCarInput.h"
-#include "Runtime/CarController.h"
-#include "Runtime/GoalTrigger.h"
-#include "Runtime/MatchManager.h"
-#include "Runtime/PlayerCarInput.h"
+#include "Runtime/Control/BotCarInput.h"
+#include "Runtime/Control/PlayerCarInput.h"
+#include "Runtime/Match/ArenaBounds.h"
+#include "Runtime/Match/BallController.h"
+#include "Runtime/Match/CarController.h"
+#include "Runtime/Match/GoalTrigger.h"
+#include "Runtime/Match/MatchManager.h"
 
 #include <array>
 #include <vector>

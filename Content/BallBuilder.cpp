@@ -3,7 +3,7 @@
 #include "Engine/Core/GameObject.h"
 #include "Engine/Physics/Rigidbody.h"
 #include "Engine/Physics/SphereCollider.h"
-#include "Runtime/BallController.h"
+#include "Runtime/Match/BallController.h"
 
 BallController* BallBuilder::Build(Scene& scene, Vector3 kickoffPosition) {
     GameObject* ball = GameObject::Create("Ball", scene);

@@ -6,7 +6,7 @@
 #include "Engine/Core/Mathf.h"
 #include "Engine/Render/MeshBuilder.h"
 #include "Engine/Render/Renderer.h"
-#include "Runtime/GamePhysics.h"
+#include "Runtime/Match/GamePhysics.h"
 
 #include <array>
 #include <cmath>

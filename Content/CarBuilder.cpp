@@ -4,7 +4,7 @@
 #include "Engine/Core/GameObject.h"
 #include "Engine/Physics/BoxCollider.h"
 #include "Engine/Physics/Rigidbody.h"
-#include "Runtime/CarController.h"
+#include "Runtime/Match/CarController.h"
 
 #include <array>
 

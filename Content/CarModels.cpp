@@ -5,7 +5,7 @@
 #include "Engine/Core/GameObject.h"
 #include "Engine/Render/MeshBuilder.h"
 #include "Engine/Render/Renderer.h"
-#include "Runtime/GamePhysics.h"
+#include "Runtime/Match/GamePhysics.h"
 
 #include <map>
 #include <string>

@@ -1,5 +1,5 @@
 #pragma once
-#include "Runtime/Cosmetics.h"
+#include "Runtime/Match/Cosmetics.h"
 
 #include <memory>
 

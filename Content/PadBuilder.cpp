@@ -5,7 +5,7 @@
 #include "Engine/Render/Material.h"
 #include "Engine/Render/MeshBuilder.h"
 #include "Engine/Render/Renderer.h"
-#include "Runtime/BoostPad.h"
+#include "Runtime/Match/BoostPad.h"
 
 #include <fmt/format.h>
 

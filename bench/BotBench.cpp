@@ -7,11 +7,11 @@
 #include "Engine/Physics/BoxCollider.h"
 #include "Engine/Physics/Physics.h"
 #include "Engine/Physics/Rigidbody.h"
-#include "Runtime/BallController.h"
-#include "Runtime/BallPath.h"
-#include "Runtime/BotCarInput.h"
-#include "Runtime/CarController.h"
-#include "Runtime/Net/Sim.h"
+#include "Runtime/Control/BallPath.h"
+#include "Runtime/Control/BotCarInput.h"
+#include "Runtime/Match/BallController.h"
+#include "Runtime/Match/CarController.h"
+#include "Runtime/Match/Sim.h"
 
 #include <benchmark/benchmark.h>
 

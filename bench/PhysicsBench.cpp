@@ -6,7 +6,7 @@
 #include "Engine/Physics/Physics.h"
 #include "Engine/Physics/Rigidbody.h"
 #include "Engine/Physics/SphereCollider.h"
-#include "Runtime/GamePhysics.h"
+#include "Runtime/Match/GamePhysics.h"
 
 #include <benchmark/benchmark.h>
 

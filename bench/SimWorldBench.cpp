@@ -5,12 +5,12 @@
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Physics/Physics.h"
-#include "Runtime/GameFlow.h"
-#include "Runtime/GamePhysics.h"
-#include "Runtime/MatchManager.h"
-#include "Runtime/Net/Sim.h"
-#include "Runtime/Net/SimWorld.h"
-#include "Runtime/ScriptedCarInput.h"
+#include "Runtime/Control/ScriptedCarInput.h"
+#include "Runtime/Match/GameFlow.h"
+#include "Runtime/Match/GamePhysics.h"
+#include "Runtime/Match/MatchManager.h"
+#include "Runtime/Match/Sim.h"
+#include "Runtime/Match/SimWorld.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,6 +9,7 @@ jobs=$(nproc)
 display=()
 if command -v xvfb-run >/dev/null 2>&1; then display=(xvfb-run -a -s "-screen 0 1280x720x24"); fi
 
+"$root/scripts/check-layers.sh"
 "$root/scripts/build.sh" build
 "${display[@]}" ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" --timeout 300
 

@@ -4,8 +4,8 @@
 #include "Engine/Physics/Physics.h"
 #include "Engine/Physics/Rigidbody.h"
 #include "Engine/Physics/SphereCollider.h"
-#include "Runtime/ArenaBounds.h"
-#include "Runtime/GamePhysics.h"
+#include "Runtime/Match/ArenaBounds.h"
+#include "Runtime/Match/GamePhysics.h"
 #include "Tests/TestSupport.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "Content/ArenaModel.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Render/Renderer.h"
-#include "Runtime/ArenaBounds.h"
+#include "Runtime/Match/ArenaBounds.h"
 #include "Tests/TestSupport.h"
 
 namespace {

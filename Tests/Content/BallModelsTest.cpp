@@ -1,7 +1,7 @@
 #include "Content/BallModels.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Render/Renderer.h"
-#include "Runtime/GamePhysics.h"
+#include "Runtime/Match/GamePhysics.h"
 #include "Tests/TestSupport.h"
 
 #include <map>

@@ -2,7 +2,7 @@
 #include "Content/Palette.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Render/Renderer.h"
-#include "Runtime/GamePhysics.h"
+#include "Runtime/Match/GamePhysics.h"
 #include "Tests/TestSupport.h"
 
 #include <string_view>

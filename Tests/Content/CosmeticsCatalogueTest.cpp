@@ -3,7 +3,7 @@
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Resources.h"
 #include "Engine/Render/Renderer.h"
-#include "Runtime/Cosmetics.h"
+#include "Runtime/Match/Cosmetics.h"
 #include "Tests/TestSupport.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // Pictures drawn by the real GL device.
 #include "Content/ArenaScene.h"
 #include "Content/ContentRegistry.h"
+#include "Content/GameStartup.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/StartupHooks.h"
 #include "Engine/Render/Camera.h"
@@ -9,9 +10,8 @@
 #include "Engine/Render/MeshBuilder.h"
 #include "Engine/Render/Renderer.h"
 #include "Engine/Render/SceneRenderer.h"
-#include "Runtime/CarLook.h"
-#include "Runtime/GameStartup.h"
-#include "Runtime/MatchManager.h"
+#include "Runtime/Match/MatchManager.h"
+#include "Runtime/Presentation/CarLook.h"
 #include "Tests/Engine/Render/ScreenFixture.h"
 
 #include <cmath>

@@ -1,0 +1,43 @@
+#include "Content/GameStartup.h"
+
+#include "Engine/Core/StartupHooks.h"
+#include "Runtime/Control/BallPath.h"
+#include "Runtime/Match/DeviceLog.h"
+#include "Runtime/Match/GameFlow.h"
+#include "Runtime/Match/GameSettings.h"
+#include "Runtime/Match/GameTime.h"
+#include "Runtime/Match/GoalBlast.h"
+#include "Runtime/Match/LaunchMode.h"
+#include "Runtime/Match/MatchManager.h"
+#include "Runtime/Match/PerfMode.h"
+#include "Runtime/Match/Sim.h"
+#include "Runtime/Presentation/BallLook.h"
+#include "Runtime/Presentation/CarCamera.h"
+#include "Runtime/Presentation/CarLook.h"
+
+void GameStartup::Register() {
+    using Stage = StartupHooks::Stage;
+    // Before the first scene loads: the device log opens first, so that it hears everything after it;
+    // then lite mode's restore-at-quit, then static state back to its start.
+    StartupHooks::Add(Stage::BeforeSceneLoad, "DeviceLog.Boot", &DeviceLog::Boot);
+    StartupHooks::Add(Stage::BeforeSceneLoad, "PerfMode.Boot", &PerfMode::Boot);
+    StartupHooks::Add(Stage::BeforeSceneLoad, "GameFlow.ResetStatics", &GameFlow::ResetStatics);
+    StartupHooks::Add(Stage::BeforeSceneLoad, "GameTime.ResetStatics", &GameTime::ResetStatics);
+    StartupHooks::Add(Stage::BeforeSceneLoad, "Sim.ResetStatics", &Sim::ResetStatics);
+    StartupHooks::Add(Stage::BeforeSceneLoad, "BallPath.ResetStatics", &BallPath::ResetStatics);
+    StartupHooks::Add(Stage::BeforeSceneLoad, "CarCamera.ResetShake", &CarCamera::ResetShake);
+    // After the first scene has loaded: the settings record (which also decides lite mode), then the
+    // launch options.
+    StartupHooks::Add(Stage::AfterSceneLoad, "GameSettings.Boot", &GameSettings::Boot);
+    StartupHooks::Add(Stage::AfterSceneLoad, "LaunchMode.Boot", &LaunchMode::Boot);
+
+    // A goal shakes the chase camera.
+    GoalBlast::ShakeCamera = &CarCamera::ShakeForGoal;
+    // The match rules dress the cars and the ball at arena creation.
+    MatchManager::ApplyCarLook = [](CarController& car, const std::string& id) {
+        CarLook::On(car)->Apply(id);
+    };
+    MatchManager::ApplyBallLook = [](BallController& ball, const std::string& id) {
+        BallLook::On(ball)->Apply(id);
+    };
+}

@@ -1,0 +1,103 @@
+#pragma once
+#include "Engine/Core/Event.h"
+#include "Runtime/Match/Cosmetics.h"
+
+#include <functional>
+#include <string>
+
+/// Owner of the one settings record of the game: loads it from the preferences store (repairing and
+/// upgrading older records), keeps it as D for every part of the game, saves it as JSON, applies what
+/// belongs to the engine and announces changes.
+class GameSettings {
+public:
+    /// The settings record. Fields in declaration order, which is also the order of the stored JSON.
+    struct Data {
+        /// horizontal camera field of view (degrees)
+        float fov = 110.0f;
+        /// chase distance behind the car (m)
+        float camDistance = 3.9f;
+        /// chase height above the car (m)
+        float camHeight = 1.45f;
+        /// camera follow stiffness, 0..1
+        float camStiffness = 0.375f;
+        bool ballCamDefault = true;
+        bool closeCam = false;
+        /// stick steering gain
+        float steerSensitivity = 1.0f;
+        /// radial stick dead zone (share of full deflection)
+        float deadzone = 0.08f;
+        /// cubic share of the stick response, 0..1
+        float responseCurve = 0.45f;
+        /// steering filter smoothing, 0..1
+        float steerSmoothing = 0.5f;
+        /// extra response curve at speed, 0..1
+        float speedSteering = 0.5f;
+        /// counter-steer help, 0 = off
+        float counterSteer = 0.0f;
+        int version = 4;
+        std::string carId = Cosmetics::DefaultCar;
+        std::string ballId = Cosmetics::DefaultBall;
+        bool invertPitch = false;
+        bool autoGas = false;
+        bool leftHanded = false;
+        /// touch controls scale
+        float controlsSize = 1.0f;
+        /// touch controls opacity, 0..1
+        float controlsOpacity = 0.55f;
+        bool showTouch = true;
+        bool vibration = true;
+        /// engine quality level index; -1 automatic
+        int quality = -1;
+        /// frame-rate target (frames/s)
+        int targetFps = 60;
+        /// lite mode: -1 automatic, 0 off, 1 on
+        int lite = -1;
+        /// output volumes, 0..1
+        float master = 1.0f;
+        float sfx = 1.0f;
+        float music = 0.7f;
+
+        bool operator==(const Data&) const = default;
+    };
+
+    /// The preferences key of the stored record.
+    static constexpr const char* Key = "Vorbund.Settings";
+    /// An unreadable stored record is copied here before a save replaces it.
+    static constexpr const char* BadKey = "Vorbund.Settings.bad";
+    static constexpr int CurrentVersion = 4;
+
+    /// The current record, loaded on first use. Always the same object: a reset assigns it anew, so a
+    /// reference to it never dangles.
+    static Data& D();
+    /// Reads, repairs and migrates the stored record; does not touch D.
+    static Data Load();
+    /// Stores D, writes the store to disk, applies it and raises Changed.
+    static void Save();
+    /// Frame-rate target, quality level and master volume from D, then the Applied hook (lite mode's
+    /// decision, which reads the record).
+    static void Apply();
+    /// Apply and Changed without saving (live preview while a control moves).
+    static void ApplyLive();
+    /// Defaults everywhere except the equipped car and ball, then Save.
+    static void ResetToDefaults();
+    /// Start-up hook after the first scene: loads D unless a read has loaded it already, then applies.
+    static void Boot();
+
+    static inline Event<> Changed;
+
+    /// The record as the stored JSON text: one compact object, members in field order.
+    static std::string ToJson(const Data& d);
+    /// Overwrites the members of d that text holds and ignores unknown ones. A text that is not a JSON
+    /// object, or a member of the wrong type, leaves d untouched and returns false with the reason.
+    static bool FromJson(const std::string& text, Data& d, std::string* why = nullptr);
+    /// Brings every value into its range, one warning per value changed.
+    static void Clamp(Data& d);
+
+    /// The audio output's master volume (0..1); set by the audio layer, until then nothing hears it.
+    static inline std::function<void(float)> SetMasterVolume;
+    /// Runs at the end of every Apply. Lite mode sets it when it boots, so that the record decides it.
+    static inline std::function<void()> Applied;
+
+    /// Forgets the record and the listeners; the next read of D loads again (tests).
+    static void Unload();
+};

@@ -1,0 +1,71 @@
+#include "Content/GameStartup.h"
+
+#include "Engine/Core/StartupHooks.h"
+#include "Runtime/Match/MatchManager.h"
+#include "Runtime/Match/Sim.h"
+#include "Tests/Runtime/Match/ServiceTest.h"
+
+namespace {
+class GameStartupTest : public ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        StartupHooks::Clear();
+        GameStartup::Register();
+    }
+    void TearDown() override {
+        StartupHooks::Clear();
+        MatchManager::ApplyCarLook = nullptr;
+        MatchManager::ApplyBallLook = nullptr;
+        ServiceTest::TearDown();
+    }
+};
+
+std::vector<std::string> journal;
+
+/// A lobby object that reads and changes the settings while its scene is created.
+class EarlyReader : public Component {
+public:
+    void Awake() override {
+        GameSettings::D().leftHanded = true;
+        journal.push_back("Awake");
+    }
+    void Start() override { journal.push_back("Start"); }
+};
+} // namespace
+
+TEST_F(GameStartupTest, HooksRunInTheDocumentedOrder) {
+    GameStartup::Register(); // twice is harmless
+    using Stage = StartupHooks::Stage;
+    EXPECT_EQ(StartupHooks::Names(Stage::BeforeSceneLoad),
+              (std::vector<std::string>{"DeviceLog.Boot", "PerfMode.Boot", "GameFlow.ResetStatics",
+                                        "GameTime.ResetStatics", "Sim.ResetStatics", "BallPath.ResetStatics",
+                                        "CarCamera.ResetShake"}));
+    EXPECT_EQ(StartupHooks::Names(Stage::AfterSceneLoad),
+              (std::vector<std::string>{"GameSettings.Boot", "LaunchMode.Boot"}));
+}
+
+TEST_F(GameStartupTest, AStartAsTheApplicationRunsIt) {
+    journal.clear();
+    GameFlow::Quits = 3;
+    Sim::Tick = 99;
+    Application::SetCommandLine({"-extra", "gfx=lite"});
+    SceneManager::RegisterBuilder(GameFlow::LobbyScene,
+                                  [](Scene&) { GameObject::Create("LOBBY")->AddComponent<EarlyReader>(); });
+
+    StartupHooks::Run(StartupHooks::Stage::BeforeSceneLoad);
+    EXPECT_EQ(DeviceLog::PathNow(), (data.path / DeviceLog::FileName).string());
+    EXPECT_EQ(GameFlow::Quits, 0);
+    EXPECT_EQ(Sim::Tick, 0);
+
+    SceneManager::LoadScene(GameFlow::LobbyScene);
+    StartupHooks::Run(StartupHooks::Stage::AfterSceneLoad);
+    EXPECT_TRUE(GameSettings::D().leftHanded) << "Boot keeps what the scene's creation wrote";
+    EXPECT_TRUE(PerfMode::Lite);
+    EXPECT_EQ(PerfMode::Why, "launch option gfx=lite");
+    Frames(1);
+    EXPECT_EQ(journal, (std::vector<std::string>{"Awake", "Start"}));
+
+    Application::RaiseQuitting();
+    EXPECT_FALSE(PerfMode::Lite) << "restored at quit";
+}
