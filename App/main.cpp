@@ -9,6 +9,7 @@
 #include "Engine/Input/Input.h"
 #include "Engine/Input/SdlInput.h"
 #include "Engine/Render/Window.h"
+#include "Engine/UI/Display.h"
 #include "Runtime/Match/GameFlow.h"
 #include "Runtime/Match/GameTime.h"
 #include "Runtime/Match/MatchManager.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
         SdlInput::Open();
         Input::Install([&] {
             SdlInput::SetScreenSize(window->Width(), window->Height());
+            Display::SetSize(window->Width(), window->Height());
             SdlInput::Pump([&](const SDL_Event& e) { window->HandleEvent(e); });
         });
     } else {
