@@ -8,6 +8,8 @@
 
 namespace {
 constexpr float ItalicShear = 0.2f;
+/// Float noise never makes text that exactly fits count as too big (canvas units).
+constexpr float FitSlack = 1e-3f;
 } // namespace
 
 void Text::Lines(int size, float width, std::vector<Line>& out) const {
@@ -40,7 +42,7 @@ void Text::Lines(int size, float width, std::vector<Line>& out) const {
             wordWidth += font->AdvancePerEm(FontFace::NextCodePoint(text, i), bold) * s;
         const size_t blanks = wordBegin - (lineHasWord ? line.end : line.begin);
         const float gap = lineHasWord ? space * static_cast<float>(blanks) : 0.0f;
-        if (wrap && lineHasWord && line.width + gap + wordWidth > width) {
+        if (wrap && lineHasWord && line.width + gap + wordWidth > width + FitSlack) {
             out.push_back(line);
             line = Line{wordBegin, i, wordWidth};
         } else {
@@ -64,8 +66,8 @@ bool Text::Fits(int size, Vector2 rectSize) const {
     if (!font) return true;
     Lines(size, rectSize.x, scratch);
     const float height = static_cast<float>(scratch.size()) * font->LineHeightPerEm() * static_cast<float>(size);
-    if (height > rectSize.y) return false;
-    return std::all_of(scratch.begin(), scratch.end(), [&](const Line& l) { return l.width <= rectSize.x; });
+    if (height > rectSize.y + FitSlack) return false;
+    return std::all_of(scratch.begin(), scratch.end(), [&](const Line& l) { return l.width <= rectSize.x + FitSlack; });
 }
 
 int Text::SizeFor(Vector2 rectSize) const {
