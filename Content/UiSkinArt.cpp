@@ -294,9 +294,12 @@ void AddCountBanner(Book& book, const std::string& name, const std::string& word
     constexpr float density = 0.75f;
     book.Add(name, Px(w, density), Px(h, density), [words](SkinCanvas& c, Fonts& f) {
         const float W = c.Width(), H = c.Height();
-        c.Circle(W * 0.5f, H * 0.5f, H * 0.44f, Color{0.05f, 0.08f, 0.16f, 0.75f});
-        c.Ring(W * 0.5f, H * 0.5f, H * 0.44f, H * 0.035f, Neon);
-        c.Words(f.bold, words, W * 0.5f, H * 0.5f, W * 0.9f, H * 0.46f, Ink);
+        // A disc for a number, a pill as wide as the picture for a word.
+        const float r = H * 0.44f, half = std::max(r, W * 0.46f);
+        const float x0 = W * 0.5f - half, x1 = W * 0.5f + half, y0 = H * 0.5f - r, y1 = H * 0.5f + r;
+        c.RoundRect(x0, y0, x1, y1, r, Color{0.05f, 0.08f, 0.16f, 0.75f});
+        c.RoundRectOutline(x0, y0, x1, y1, r, H * 0.035f, Neon);
+        c.Words(f.bold, words, W * 0.5f, H * 0.5f, (x1 - x0) * 0.72f, H * 0.46f, Ink);
     });
 }
 
@@ -305,10 +308,20 @@ void AddTouchButton(Book& book, const std::string& name, const std::string& word
     const int s = Px(diameter);
     book.Add(name, s, s, [words, accent, pressed](SkinCanvas& c, Fonts& f) {
         const float S = c.Width(), r = S * 0.48f;
-        c.Circle(S * 0.5f, S * 0.5f, r, (pressed ? accent : Night).WithAlpha(pressed ? 0.75f : 0.55f));
-        c.Ring(S * 0.5f, S * 0.5f, r, S * 0.035f, pressed ? Ink : accent);
+        // Pressed: the disc fills with a dark shade of the accent and the rim thickens.
+        c.Circle(S * 0.5f, S * 0.5f, r, pressed ? (accent * 0.45f).WithAlpha(0.85f) : Night.WithAlpha(0.55f));
+        c.Ring(S * 0.5f, S * 0.5f, r, S * (pressed ? 0.06f : 0.035f), accent);
         c.Words(f.bold, words, S * 0.5f, S * 0.5f, S * 0.62f, S * 0.16f, Ink);
     }, {}, accent);
+}
+
+/// Large art that only some screens show.
+bool IsPicture(const std::string& name) {
+    for (const char* prefix : {"banner_", "mode_", "car_", "garage_", "btn_", "stick_", "boost_ring_", "vs_strip",
+                               "vorbund_big", "loading_bar_fill", "lobby_background", "boot_background",
+                               "loading_arena_background"})
+        if (name.rfind(prefix, 0) == 0) return true;
+    return false;
 }
 
 Book Recipes(Fonts& fonts) {
@@ -607,11 +620,26 @@ std::vector<std::string> UiSkinArt::Names() {
 std::shared_ptr<UiSkin> UiSkinArt::Build() {
     Fonts fonts;
     const std::vector<Recipe> recipes = Recipes(fonts).recipes;
-    std::vector<std::pair<int, int>> sizes;
-    for (const Recipe& r : recipes)
-        sizes.emplace_back(r.width, r.height);
+    // Chrome (panels, buttons, icons, words, digits) first, on as few pages as it fills, pictures after:
+    // a menu then mostly draws from one page and its runs stay long.
+    std::vector<AtlasPacker::Place> places(recipes.size());
     int pageCount = 0;
-    const std::vector<AtlasPacker::Place> places = AtlasPacker(PageSize).Pack(sizes, pageCount);
+    for (bool pictures : {false, true}) {
+        std::vector<size_t> group;
+        std::vector<std::pair<int, int>> sizes;
+        for (size_t i = 0; i < recipes.size(); ++i)
+            if (IsPicture(recipes[i].name) == pictures) {
+                group.push_back(i);
+                sizes.emplace_back(recipes[i].width, recipes[i].height);
+            }
+        int used = 0;
+        const std::vector<AtlasPacker::Place> packed = AtlasPacker(PageSize).Pack(sizes, used);
+        for (size_t k = 0; k < group.size(); ++k) {
+            places[group[k]] = packed[k];
+            places[group[k]].page += pageCount;
+        }
+        pageCount += used;
+    }
     std::vector<std::shared_ptr<Texture>> pages;
     for (int p = 0; p < pageCount; ++p) {
         auto page = std::make_shared<Texture>("UiSkin page " + std::to_string(p));

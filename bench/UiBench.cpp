@@ -103,9 +103,15 @@ void DrawGl(benchmark::State& state, bool withUi) {
     UiRenderer ui;
     RenderDevice& device = window->Device();
     Image pixels;
+    // The first frame uploads the skin's pages and builds their mip chains: not part of a frame's cost.
+    device.Begin({64, 36, true}, Color::Black(), FrameConstants{});
+    ui.Draw(device, UiRenderer::Pass::Overlay, 64, 36);
+    device.ReadPixels(pixels);
+    device.End();
     for (auto _ : state) {
-        device.Begin({1920, 1080, true}, Color::Black(), FrameConstants{});
-        if (withUi) ui.Draw(device, UiRenderer::Pass::Overlay, 1920, 1080);
+        const int w = static_cast<int>(state.range(0)), h = w * 9 / 16;
+        device.Begin({w, h, true}, Color::Black(), FrameConstants{});
+        if (withUi) ui.Draw(device, UiRenderer::Pass::Overlay, w, h);
         device.End();
     }
     // One read-back so that the driver's queued work is done before the window goes.
@@ -121,6 +127,6 @@ void BM_UiDrawGl(benchmark::State& state) {
 void BM_GlFrameWithoutUi(benchmark::State& state) {
     DrawGl(state, false);
 }
-BENCHMARK(BM_UiDrawGl)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_GlFrameWithoutUi)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_UiDrawGl)->Unit(benchmark::kMicrosecond)->UseRealTime()->Arg(1920)->Arg(1280)->Arg(640);
+BENCHMARK(BM_GlFrameWithoutUi)->Unit(benchmark::kMicrosecond)->UseRealTime()->Arg(1920);
 } // namespace

@@ -71,7 +71,7 @@ public:
     /// A descendant by a path of object names, one name per level ("header_bar/label_room"). Names
     /// repeat, so every child of a matching name is tried; nullptr when no chain matches.
     Transform* FindPath(std::string_view path) const;
-    /// Moves this transform to the end of its parent's children (drawn last among its siblings).
+    /// Puts this transform after all its siblings, so that it draws on top of them.
     void SetAsLastSibling();
     /// Position among the parent's children; 0 for a root.
     int SiblingIndex() const;

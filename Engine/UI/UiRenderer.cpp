@@ -31,16 +31,24 @@ void UiRenderer::Append(const Canvas::Node& n, int height) {
     const Texture* texture = g.MainTexture();
     Vector2 white;
     const bool plain = texture == nullptr;
+    Batch* last = batches.empty() ? nullptr : &batches.back();
     if (plain) {
-        const Texture* last = batches.empty() ? nullptr : batches.back().texture;
-        if (last && UiTextures::WhiteUv(*last, white))
-            texture = last;
-        else {
+        if (last && (last->plainOnly || UiTextures::WhiteUv(*last->texture, white))) {
+            texture = last->texture;
+            UiTextures::WhiteUv(*texture, white);
+        } else {
             texture = UiTextures::White().get();
             UiTextures::WhiteUv(*texture, white);
+            batches.push_back({texture, vertices.size(), 0, true});
         }
+    } else if (last && last->plainOnly && UiTextures::WhiteUv(*texture, white)) {
+        // The plain run before joins this texture: its quads move to this texture's white texel.
+        for (size_t i = last->first; i < last->first + last->count; ++i)
+            vertices[i].uv = white;
+        last->texture = texture;
+        last->plainOnly = false;
     }
-    if (batches.empty() || batches.back().texture != texture) batches.push_back({texture, vertices.size(), 0});
+    if (batches.empty() || batches.back().texture != texture) batches.push_back({texture, vertices.size(), 0, false});
     const float h = static_cast<float>(height);
     for (ScreenVertex v : local) {
         const Vector2 p = n.placement.ToScreen(v.position);

@@ -8,7 +8,8 @@ class Texture;
 
 /// Draws the canvases flat over a frame: every active canvas of a pass in draw order, each as runs of
 /// triangles that share a texture (one device call per run). Plain colour quads use a white texel of the
-/// texture already in use where it has one, so a panel and its words stay in one run. Building the
+/// texture in use where it has one (or of the next one, for a run that starts plain), so a panel and its
+/// words stay in one run. Building the
 /// triangles needs no device; tests and benchmarks read them.
 class UiRenderer {
 public:
@@ -18,6 +19,8 @@ public:
         const Texture* texture = nullptr;
         size_t first = 0;
         size_t count = 0;
+        /// Only plain colour so far: the next texture with a white texel may take the run over.
+        bool plainOnly = false;
     };
 
     /// The pass's triangles for a target of width x height pixels, positions in pixels from its top-left.

@@ -4,7 +4,11 @@
 #include "Engine/Core/Resources.h"
 
 namespace {
-std::shared_ptr<UiSkin> loaded;
+/// Made on first use, so that the skin's pages go at exit before the texture bookkeeping they report to.
+std::shared_ptr<UiSkin>& Loaded() {
+    static std::shared_ptr<UiSkin> skin;
+    return skin;
+}
 bool tried = false;
 std::set<std::string, std::less<>> missing;
 } // namespace
@@ -12,9 +16,9 @@ std::set<std::string, std::less<>> missing;
 UiSkin* UiSkin::Instance() {
     if (!tried) {
         tried = true;
-        loaded = Resources::Load<UiSkin>(ResourceName);
+        Loaded() = Resources::Load<UiSkin>(ResourceName);
     }
-    return loaded.get();
+    return Loaded().get();
 }
 
 std::shared_ptr<const Sprite> UiSkin::Get(std::string_view name) {
@@ -39,7 +43,7 @@ const std::set<std::string, std::less<>>& UiSkin::Missing() {
 }
 
 void UiSkin::ResetStatics() {
-    loaded.reset();
+    Loaded().reset();
     tried = false;
     missing.clear();
 }

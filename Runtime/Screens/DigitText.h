@@ -29,7 +29,7 @@ public:
     /// A rect of (4 x height, height) with a DigitText of that style and height.
     static DigitText* Make(const std::string& name, Transform& parent, Vector2 anchor, Vector2 pos,
                            const std::string& style, float height);
-    /// The sprite suffix of one character: '%' percent, '+' plus, '-' minus, '.' dot, ':' colon, else itself.
+    /// Sprite name tail for a character: named for % + - . :, the character itself otherwise.
     static std::string Name(char c);
 
     void Set(const std::string& v);

@@ -3,7 +3,7 @@
 #include "Engine/UI/UiRect.h"
 
 /// Keeps its rect on the display's safe area: anchors at the safe area's corners as fractions of the
-/// screen, no offsets. Fits when enabled, then again only when the safe area or the screen size changes.
+/// screen, no offsets. Fits when enabled; after that a fit costs nothing until the display changes.
 class SafeAreaFit : public Component {
 public:
     void Fit();

@@ -19,7 +19,11 @@
 #include <algorithm>
 
 namespace {
-std::shared_ptr<::Font> font;
+/// Made on first use, so that it goes at exit before the texture bookkeeping that its atlas reports to.
+std::shared_ptr<::Font>& CachedFont() {
+    static std::shared_ptr<::Font> font;
+    return font;
+}
 
 void RemoveAll(std::string& s, std::string_view what) {
     for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at))
@@ -43,6 +47,7 @@ void EnsureEventSystem() {
 } // namespace
 
 std::shared_ptr<::Font> UiKit::Font() {
+    std::shared_ptr<::Font>& font = CachedFont();
     if (!font) font = TrueTypeFont::BuiltIn();
     return font;
 }

@@ -53,7 +53,7 @@ public:
     /// look: a dark panel with the given words (none: words made from the first name).
     static void SetSprite(UiImage& img, const std::string& sprite, bool sliced, std::optional<std::string> placeholder);
     static std::shared_ptr<const Sprite> Find(std::string_view names);
-    /// Placeholder words for a sprite name: "label_q_quit_match" gives Q QUIT MATCH.
+    /// Placeholder words made from a sprite name (prefixes dropped, blanks for underscores, capitals).
     static std::string Word(std::string_view sprite);
     /// A skinned button of a style ("primary", "round", ...) with an optional label sprite.
     static ::Button* Button(const std::string& style, std::optional<std::string> label, Transform& parent,

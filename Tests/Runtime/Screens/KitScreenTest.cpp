@@ -78,27 +78,24 @@ double Covered(const Image& img, Color background) {
 } // namespace
 
 TEST_F(Screen, TheKitsTestScreenWithAndWithoutTheSkinAtDesktopAndPhoneAspects) {
-    SceneManager::CreateScene("Test");
     Display::Reset();
-    Resources::Unregister(UiSkin::ResourceName);
-    UiSkin::ResetStatics();
-    BuildTestScreen();
-    Image plain720, plainPhone;
-    Draw(*window, 1280, 720, plain720);
-    Draw(*window, 1200, 540, plainPhone);
-    Save(plain720, "kit-placeholders-1280x720.png");
-    Save(plainPhone, "kit-placeholders-2400x1080-half.png");
-
-    SceneManager::Shutdown();
-    SceneManager::CreateScene("Test");
-    ContentRegistry::Register();
-    UiSkin::ResetStatics();
-    BuildTestScreen();
-    Image skin720, skinPhone;
-    Draw(*window, 1280, 720, skin720);
-    Draw(*window, 1200, 540, skinPhone);
-    Save(skin720, "kit-skin-1280x720.png");
-    Save(skinPhone, "kit-skin-2400x1080-half.png");
+    // Builds the screen afresh with the skin or without, and draws it at both sizes.
+    const auto shoot = [&](bool skin, Image& desktop, Image& phone) {
+        SceneManager::Shutdown();
+        SceneManager::CreateScene("Test");
+        Resources::Unregister(UiSkin::ResourceName);
+        if (skin) ContentRegistry::Register();
+        UiSkin::ResetStatics();
+        BuildTestScreen();
+        Draw(*window, 1280, 720, desktop);
+        Draw(*window, 1200, 540, phone);
+        const std::string look = skin ? "skin" : "placeholders";
+        Save(desktop, ("kit-" + look + "-1280x720.png").c_str());
+        Save(phone, ("kit-" + look + "-2400x1080-half.png").c_str());
+    };
+    Image plain720, plainPhone, skin720, skinPhone;
+    shoot(false, plain720, plainPhone);
+    shoot(true, skin720, skinPhone);
 
     const Color bg{0.2f, 0.3f, 0.25f, 1};
     // The popup's veil dims the whole screen; the screen is drawn, not left blank.
