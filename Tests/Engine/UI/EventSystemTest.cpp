@@ -1,8 +1,11 @@
+#include "Engine/Input/SdlInput.h"
 #include "Engine/UI/Button.h"
 #include "Engine/UI/CanvasGroup.h"
 #include "Engine/UI/PointerHandlers.h"
 #include "Engine/UI/Slider.h"
 #include "Tests/Engine/UI/UiFixture.h"
+
+#include <SDL.h>
 
 #include <string>
 #include <vector>
@@ -218,4 +221,51 @@ TEST_F(EventSystemTest, SynthesisedEventsRunOnTheGivenObjectOnly) {
     EXPECT_EQ(journal, (std::vector<std::string>{"PARENT down"}));
     EXPECT_EQ(EventSystem::HandlerFor(&child->gameObject(), EventSystem::EventKind::PointerClick),
               &parent->gameObject());
+}
+
+// SDL's own events through the platform adapter: window points flipped to the bottom-left origin, each
+// finger its own pointer, a synthesised mouse click from a touch ignored.
+TEST_F(EventSystemTest, SdlMouseAndFingersReachTheButtonsWhereTheyAreDrawn) {
+    ASSERT_TRUE(SdlInput::Open());
+    SdlInput::SetScreenSize(1920, 1080);
+    Canvas* c = MakeCanvas("C", 0);
+    UiImage* top = Box("TOP", c->transform(), {0, 400}, {200, 100}); // near the top of the screen
+    int clicks = 0;
+    top->gameObject().AddComponent<Button>()->AddListener([&] { ++clicks; });
+    const auto mouse = [](bool down, int x, int y, Uint32 which = 0) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.which = which;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        SdlInput::HandleEvent(e);
+    };
+    const auto finger = [](Uint32 type, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.touchId = 5;
+        e.tfinger.fingerId = 9;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        SdlInput::HandleEvent(e);
+    };
+    // SDL counts y down from the top: 140 px from the top is canvas y 400.
+    mouse(true, 960, 140);
+    Frames(1);
+    mouse(false, 960, 140);
+    Frames(1);
+    EXPECT_EQ(clicks, 1);
+    mouse(true, 960, 1080 - 140);
+    mouse(false, 960, 1080 - 140);
+    Frames(1);
+    EXPECT_EQ(clicks, 1) << "the mirrored place is empty";
+    finger(SDL_FINGERDOWN, 0.5f, 140.0f / 1080.0f);
+    mouse(true, 960, 140, SDL_TOUCH_MOUSEID);
+    Frames(1);
+    finger(SDL_FINGERUP, 0.5f, 140.0f / 1080.0f);
+    mouse(false, 960, 140, SDL_TOUCH_MOUSEID);
+    Frames(1);
+    EXPECT_EQ(clicks, 2) << "one tap, one click: the mouse copy of the touch is dropped";
+    SdlInput::Close();
 }

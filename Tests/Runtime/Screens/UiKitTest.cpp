@@ -113,6 +113,16 @@ TEST_F(ScreensTest, ButtonLabelsShrinkToFitAndFallBackToWords) {
         EXPECT_NEAR(size.x, c.labelSize.x, 1e-3f) << c.label << " on " << c.button.x;
         EXPECT_NEAR(size.y, c.labelSize.y, 1e-3f) << c.label << " on " << c.button.x;
     }
+    // Sprite swap: the pressed art shows while a finger holds the button, and only then.
+    Button* held = UiKit::Button("primary", "label_small", canvas->transform(), UiKit::Center, {0, 400}, {400, 100}, {});
+    auto* face = held->gameObject().GetComponent<UiImage>();
+    Pointer(0, PointerPhase::Down, {0, 400});
+    Frames(1);
+    ASSERT_NE(face->overrideSprite, nullptr);
+    EXPECT_EQ(face->overrideSprite->name, "button_primary_pressed");
+    Pointer(0, PointerPhase::Up, {0, 400});
+    Frames(1);
+    EXPECT_EQ(face->overrideSprite, nullptr);
     Transform* words = canvas->transform().FindPath("BTN label_missing/label_missing");
     EXPECT_EQ(words->gameObject().GetComponent<UiImage>()->color, Color::Clear());
 
