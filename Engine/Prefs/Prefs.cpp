@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -122,21 +123,29 @@ fs::path TempName(const fs::path& path, long pid) {
     return path.parent_path() / fmt::format("{}.{}.tmp", path.filename().string(), pid);
 }
 
+/// The pid in a temporary file name of the store's saves (prefs.json.<pid>.tmp), or 0.
+long TempPid(const std::string& name, const std::string& storeName) {
+    const std::string prefix = storeName + ".", suffix = ".tmp";
+    if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
+        return 0;
+    const char* first = name.data() + prefix.size();
+    const char* last = name.data() + name.size() - suffix.size();
+    long pid = 0;
+    const auto [stop, err] = std::from_chars(first, last, pid);
+    return err == std::errc() && stop == last && pid > 0 && pid <= std::numeric_limits<pid_t>::max() ? pid
+                                                                                                     : 0;
+}
+
 /// Removes the temporary files that saves killed halfway left beside path. A running process's
 /// file may be in the middle of its save and stays.
 Notes RemoveStaleTemps(const fs::path& path) {
-    const std::string prefix = path.filename().string() + ".";
     int removed = 0;
     std::error_code ec;
     for (fs::directory_iterator it(path.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (!name.starts_with(prefix) || !name.ends_with(".tmp")) continue;
-        const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
-        long pid = 0;
-        const auto [end2, err] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
-        if (digits.empty() || err != std::errc() || end2 != digits.data() + digits.size() || pid <= 0)
-            continue;
-        if (pid == getpid() || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        const long pid = TempPid(it->path().filename().string(), path.filename().string());
+        if (pid == 0) continue;
+        // Our own saves run under the lock this load holds, so our own pid's file is stale too.
+        if (pid != getpid() && (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)) continue;
         std::error_code rc;
         if (fs::is_directory(it->symlink_status(rc))) continue;
         if (fs::remove(it->path(), rc)) ++removed;
