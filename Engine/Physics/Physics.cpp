@@ -7,6 +7,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <vector>
 
@@ -217,10 +218,31 @@ bool RayConvex(const ColliderSlot& s, Vector3 from, Vector3 dir, float length, f
     return true;
 }
 
+/// Every hit, one per collider (the nearest on that collider), for the queries that return them all.
+struct AllHits {
+    std::vector<Hit>& hits;
+    void Add(const ColliderSlot* s, Vector3 point, Vector3 normal, float distance) {
+        Record(hits, s, point, normal, distance);
+    }
+};
+
+/// Only the nearest hit, ties to the lower collider id: what sorting every hit would put first.
+struct NearestHit {
+    bool any = false;
+    Hit best{};
+    void Add(const ColliderSlot* s, Vector3 point, Vector3 normal, float distance) {
+        if (any && !(distance < best.hit.distance || (distance == best.hit.distance && s->id < best.colliderId)))
+            return;
+        Rigidbody* rb = s->body ? s->body->rb : (s->follows ? s->follows->rb : nullptr);
+        best = {{point, normal, distance, s->collider, rb}, s->id};
+        any = true;
+    }
+};
+
 /// Hits on one triangle mesh, from its front side only.
-struct MeshRayCollector : btCollisionWorld::RayResultCallback {
-    MeshRayCollector(const ColliderSlot& s, Vector3 from, Vector3 dir, float length, std::vector<Hit>& out)
-        : slot(s), from(from), dir(dir), length(length), hits(out) {
+template <class Sink> struct MeshRayCollector : btCollisionWorld::RayResultCallback {
+    MeshRayCollector(const ColliderSlot& s, Vector3 from, Vector3 dir, float length, Sink& out)
+        : slot(s), from(from), dir(dir), length(length), sink(out) {
         m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
@@ -228,14 +250,14 @@ struct MeshRayCollector : btCollisionWorld::RayResultCallback {
                                 ? r.m_hitNormalLocal
                                 : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         const float distance = r.m_hitFraction * length;
-        Record(hits, &slot, from + dir * distance, FromBt(n.normalized()), distance);
+        sink.Add(&slot, from + dir * distance, FromBt(n.normalized()), distance);
         m_closestHitFraction = r.m_hitFraction;
         return r.m_hitFraction;
     }
     const ColliderSlot& slot;
     Vector3 from, dir;
     float length;
-    std::vector<Hit>& hits;
+    Sink& sink;
 };
 
 /// Every collision object whose box the ray crosses.
@@ -255,33 +277,50 @@ template <class Fn> struct RayCandidates : btBroadphaseRayCallback {
     Fn& fn;
 };
 
-void RayQuery(World& w, Vector3 from, Vector3 dir, float length, const Filter& filter,
-              std::vector<Hit>& hits) {
-    const btVector3 a = ToBt(from), b = ToBt(from + dir * length);
+/// Every collision object whose box overlaps a box.
+struct BoxCandidates : btBroadphaseAabbCallback {
+    explicit BoxCandidates(std::vector<const btCollisionObject*>& out) : out(out) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+        out.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        return true;
+    }
+    std::vector<const btCollisionObject*>& out;
+};
+
+/// The ray against one collision object (its colliders that pass the filter).
+template <class Sink>
+void RayAgainst(const btCollisionObject* o, Vector3 from, Vector3 dir, float length, const Filter& filter,
+                Sink& sink) {
+    if (!World::Participates(o)) return;
     auto convex = [&](const ColliderSlot* s) {
         float distance;
         Vector3 normal;
         if (ColliderPasses(s, filter) && RayConvex(*s, from, dir, length, distance, normal))
-            Record(hits, s, from + dir * distance, normal, distance);
+            sink.Add(s, from + dir * distance, normal, distance);
     };
-    auto visit = [&](const btCollisionObject* o) {
-        if (!World::Participates(o)) return;
-        if (o->getUserIndex() == BodyObject) {
-            for (const ColliderSlot* s : World::SlotOfBody(o)->inCompound)
-                convex(s);
-            return;
-        }
-        const auto* s = static_cast<const ColliderSlot*>(o->getUserPointer());
-        if (s->convex) {
+    if (o->getUserIndex() == BodyObject) {
+        for (const ColliderSlot* s : World::SlotOfBody(o)->inCompound)
             convex(s);
-            return;
-        }
-        if (!ColliderPasses(s, filter)) return;
-        MeshRayCollector cb(*s, from, dir, length, hits);
-        btCollisionWorld::rayTestSingle(
-            btTransform(btQuaternion::getIdentity(), a), btTransform(btQuaternion::getIdentity(), b),
-            const_cast<btCollisionObject*>(o), o->getCollisionShape(), o->getWorldTransform(), cb);
-    };
+        return;
+    }
+    const auto* s = static_cast<const ColliderSlot*>(o->getUserPointer());
+    if (s->convex) {
+        convex(s);
+        return;
+    }
+    if (!ColliderPasses(s, filter)) return;
+    MeshRayCollector<Sink> cb(*s, from, dir, length, sink);
+    const btVector3 a = ToBt(from), b = ToBt(from + dir * length);
+    btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), a),
+                                    btTransform(btQuaternion::getIdentity(), b),
+                                    const_cast<btCollisionObject*>(o), o->getCollisionShape(),
+                                    o->getWorldTransform(), cb);
+}
+
+template <class Sink>
+void RayQuery(World& w, Vector3 from, Vector3 dir, float length, const Filter& filter, Sink& sink) {
+    const btVector3 a = ToBt(from), b = ToBt(from + dir * length);
+    auto visit = [&](const btCollisionObject* o) { RayAgainst(o, from, dir, length, filter, sink); };
     RayCandidates<decltype(visit)> candidates(ToBt(dir), length, visit);
     w.Dynamics().getBroadphase()->rayTest(a, b, candidates);
 }
@@ -328,8 +367,15 @@ bool Query(Vector3 origin, float radius, Vector3 direction, float maxDistance, u
     const float length = std::min(maxDistance, LongestQuery);
     const Filter filter{mask, HitTriggers(q)};
     const Vector3 to = origin + dir * length;
+    if (radius == 0.0f && !all) {
+        NearestHit nearest;
+        RayQuery(*w, origin, dir, length, filter, nearest);
+        if (nearest.any) hits.push_back(nearest.best);
+        return nearest.any;
+    }
     if (radius == 0.0f) {
-        RayQuery(*w, origin, dir, length, filter, hits);
+        AllHits sink{hits};
+        RayQuery(*w, origin, dir, length, filter, sink);
     } else {
         const btSphereShape sphere(radius);
         SweepCollector cb(*w, origin, dir, length, radius, filter, all, hits);
@@ -360,6 +406,39 @@ bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float 
 bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask,
                       QueryTriggerInteraction triggers) {
     return Query(origin, 0.0f, direction, maxDistance, layerMask, triggers, false);
+}
+
+void Physics::RaycastGroup(std::span<const Vector3> origins, Vector3 direction, float maxDistance,
+                           std::span<RaycastHit> hits, std::span<bool> found, uint32_t layerMask,
+                           QueryTriggerInteraction triggers) {
+    assert(hits.size() >= origins.size() && found.size() >= origins.size());
+    for (size_t i = 0; i < origins.size(); ++i)
+        found[i] = false;
+    World* w = World::Get();
+    const Vector3 dir = direction.Normalized();
+    if (!w || dir.SqrMagnitude() == 0.0f || !(maxDistance >= 0.0f) || origins.empty()) return;
+    const float length = std::min(maxDistance, LongestQuery);
+    const Filter filter{layerMask, HitTriggers(triggers)};
+    btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), high = -low;
+    for (Vector3 o : origins) {
+        if (!o.IsFinite()) return;
+        for (const btVector3 p : {ToBt(o), ToBt(o + dir * length)}) {
+            low.setMin(p);
+            high.setMax(p);
+        }
+    }
+    // Every object a single ray's broadphase walk would meet overlaps the box around all the rays.
+    static std::vector<const btCollisionObject*> candidates;
+    candidates.clear();
+    BoxCandidates collect(candidates);
+    w->Dynamics().getBroadphase()->aabbTest(low, high, collect);
+    for (size_t i = 0; i < origins.size(); ++i) {
+        NearestHit nearest;
+        for (const btCollisionObject* o : candidates)
+            RayAgainst(o, origins[i], dir, length, filter, nearest);
+        found[i] = nearest.any;
+        hits[i] = nearest.any ? nearest.best.hit : RaycastHit{};
+    }
 }
 
 int Physics::RaycastAll(Vector3 origin, Vector3 direction, std::span<RaycastHit> results, float maxDistance,
