@@ -1,5 +1,6 @@
 #include "Runtime/Presentation/CarCamera.h"
 
+#include "Engine/Core/Application.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Mathf.h"
@@ -187,6 +188,8 @@ void CarCamera::LateUpdate() {
 }
 
 Vector3 CarCamera::KeepInside(Vector3 pivot, Vector3 want) {
+    // Nobody sees the camera without a graphics device, so the sweeps would be wasted.
+    if (Application::graphicsDeviceName == "null") return want;
     const Vector3 span = want - pivot;
     float d = span.Magnitude();
     if (d < 0.01f) return want;
