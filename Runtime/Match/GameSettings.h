@@ -93,7 +93,7 @@ public:
     /// Brings every value into its range, one warning per value changed.
     static void Clamp(Data& d);
 
-    /// The audio output's master volume (0..1); set by the audio layer, until then nothing hears it.
+    /// Passes the master volume (0..1) to the audio output; Apply skips it while unset.
     static inline std::function<void(float)> SetMasterVolume;
     /// Runs at the end of every Apply. Lite mode sets it when it boots, so that the record decides it.
     static inline std::function<void()> Applied;

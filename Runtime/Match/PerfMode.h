@@ -45,7 +45,8 @@ public:
     /// The probe of the scene, made when there is none.
     static PerfProbe* Ensure();
 
-    /// The match rules exist and are in their Playing phase. Empty until the match rules exist.
+    /// True while the scene's match is in its Playing phase. While unset no frame counts as play, so
+    /// the probe never measures.
     static inline std::function<bool()> MatchPlaying;
 
     void Update() override;
