@@ -56,7 +56,7 @@ public:
     /// Finds the cars, mates, foes, pads and the ball body. Runs when the scene starts.
     void Setup();
 
-    // Planner
+    // Planning, every ThinkEvery seconds
     void Think();
     /// Whether c takes part right now: non-null, active, enabled, not demolished.
     static bool Playing(const CarController* c);
@@ -91,7 +91,7 @@ public:
     /// to, or a point beside the ball when the ball lies alongside the way there.
     Vector3 Avoid(Vector3 to, Vector3 b) const;
 
-    // Execution
+    // Turning the current plan into controls, every step
     CarControls DriveTo(Vector3 to, float speed, bool boostOk) const;
     CarControls Unstick(CarControls c);
     /// Whether to start an air hit now.

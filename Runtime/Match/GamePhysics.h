@@ -116,7 +116,7 @@ struct GamePhysics {
     /// overall factor of the ball hit
     static constexpr float HitStrength = 0.8f;
 
-    // Tables
+    // Speed-indexed lookup tables, read through Curve
     /// closing speeds (m/s) indexing the bump tables
     static constexpr std::array<float, 3> bumpSpeed = {0.0f, 13.4f, 21.0f};
     /// knock speed for a grounded victim, along the attacker's motion (m/s)

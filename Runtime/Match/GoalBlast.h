@@ -61,7 +61,7 @@ public:
     void FixedUpdate() override;
     void Update() override;
 
-    // Size, push strength and timing of the blast
+    // Blast size and push, slow motion, camera shake and bubble look
     /// final wave radius (m)
     float radius = 30.0f;
     /// wave growth (m/s)

@@ -4,7 +4,8 @@
 struct Sim {
     /// length of one simulation step (s)
     static constexpr float Dt = 0.008333334f;
-    /// Set when SimWorld::Step advances the world; the components' own FixedUpdate then skips.
+    /// True while an outside driver advances the world through SimWorld::Step; the components' own
+    /// FixedUpdate then does nothing.
     static inline bool External = false;
     /// Ticks are being re-simulated: events, announcements and simulation log lines are silent.
     static inline bool Replaying = false;

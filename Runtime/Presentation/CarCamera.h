@@ -57,7 +57,7 @@ public:
     /// After the cars have placed their wheels.
     int LateUpdateOrder() const override { return 2000; }
 
-    // Scene-set fields
+    // Set by the arena content when it adds the camera
     /// the followed car; nothing happens without one
     Handle<CarController> car;
     /// without it the ball cam never engages
