@@ -23,7 +23,7 @@ constexpr float PivotLift = 0.8f;
 constexpr float LookLift = 0.6f;
 /// car-view look-ahead along the heading (m)
 constexpr float LookAhead = 4.0f;
-/// ball cam: share of the way from the lifted car to the ball
+/// ball cam aims this fraction of the way from the raised car point toward the ball
 constexpr float BallLookBlend = 0.35f;
 /// shake noise rate (1/s) and amplitudes per unit strength (m, degrees)
 constexpr float ShakeRate = 22.0f;

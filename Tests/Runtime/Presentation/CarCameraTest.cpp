@@ -138,8 +138,8 @@ TEST_F(CarCameraTest, ToggleViewFlipsStoresAndLogs) {
     EXPECT_EQ(said, (std::vector<std::string>{"CAMERA view CLOSE", "CAMERA view NORMAL"}));
 }
 
-// One frame moves the follow pose by 1 - exp(-F dt) of the way, the rotation by 1 - exp(-1.5 F dt),
-// with F = 4 + 16 clamp01(stiffness).
+// Per frame the position closes 1 - exp(-F dt) of the gap and the rotation 1 - exp(-1.5 F dt),
+// where F = 4 + 16 clamp01(stiffness).
 TEST_F(CarCameraTest, FollowRatesFromTheStiffness) {
     struct Row {
         float stiffness, rate;
@@ -321,7 +321,7 @@ TEST_F(CarCameraTest, NoNanForACarPointingStraightUpOrABallOverhead) {
               1e-3f);
     EXPECT_GT((CamRot() * Vector3::Forward()).y, 0.999f);
 
-    // The ball overhead: the flat heading falls back to the car's forward axis.
+    // Ball straight above: no flat direction to it exists, so the camera uses the car's heading.
     SceneManager::Shutdown();
     scene = &SceneManager::CreateScene("Test");
     S().ballCamDefault = true;
