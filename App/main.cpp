@@ -76,7 +76,7 @@ int Run(const CommandLine::Options& options, const std::vector<std::string>& arg
     StartupHooks::Run(StartupHooks::Stage::BeforeSceneLoad);
     GameTime::Apply();
     // The first scene's creation hooks run here; its Start waits for the first frame, after the hooks.
-    // Until the lobby exists, the game opens in the arena.
+    // A build without a lobby scene opens straight in the arena.
     if (SceneManager::CanLoad(GameFlow::LobbyScene))
         SceneManager::LoadScene(GameFlow::LobbyScene);
     else
