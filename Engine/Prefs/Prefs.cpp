@@ -53,7 +53,7 @@ ReadResult Fail(ReadResult::Fault fault, std::string why) {
     return {fault, std::move(why)};
 }
 
-/// The file's bytes, at most MaxFileBytes + 1 of them, read without waiting on a pipe.
+/// The file's bytes, read without waiting on a pipe and not far past MaxFileBytes.
 ReadResult ReadBytes(const fs::path& path, std::string& text) {
     using F = ReadResult::Fault;
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -67,21 +67,19 @@ ReadResult ReadBytes(const fs::path& path, std::string& text) {
     else if (static_cast<uintmax_t>(st.st_size) > Prefs::MaxFileBytes)
         result = Fail(F::Content, fmt::format("{} bytes, more than a store can hold", st.st_size));
     else {
-        // Read up to one byte past the bound: a file that grows meanwhile is still caught.
-        text.resize(Prefs::MaxFileBytes + 1);
-        size_t got = 0;
-        while (got < text.size()) {
-            const ssize_t n = read(fd, text.data() + got, text.size() - got);
+        // Read no further than one chunk past the bound: a file that grows meanwhile is still caught.
+        char chunk[64 * 1024];
+        while (text.size() <= Prefs::MaxFileBytes) {
+            const ssize_t n = read(fd, chunk, sizeof chunk);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 result = Fail(F::Access, fmt::format("cannot be read: {}", std::strerror(errno)));
                 break;
             }
             if (n == 0) break;
-            got += static_cast<size_t>(n);
+            text.append(chunk, static_cast<size_t>(n));
         }
-        text.resize(got);
-        if (result.fault == F::None && got > Prefs::MaxFileBytes)
+        if (result.fault == F::None && text.size() > Prefs::MaxFileBytes)
             result = Fail(F::Content, "more bytes than a store can hold");
     }
     close(fd);

@@ -112,7 +112,7 @@ std::string NotAFile(const fs::path& path) {
     if (S_ISLNK(st.st_mode)) return "a symbolic link";
     if (S_ISFIFO(st.st_mode)) return "a named pipe";
     if (S_ISDIR(st.st_mode)) return "a folder";
-    return "not a regular file";
+    return "a special file";
 }
 
 /// Opens path for writing without following a link and without waiting on a pipe; nullptr (errno set)
