@@ -2,6 +2,7 @@
 #include "App/GameLoop.h"
 #include "Content/ContentRegistry.h"
 #include "Content/GameStartup.h"
+#include "Engine/Audio/AudioDevice.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneManager.h"
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
     }
     if (window) {
         Application::graphicsDeviceName = window->Device().DeviceName();
+        // Sound plays in the windowed game only; without a sound card SDL's dummy driver takes the mix.
+        AudioDevice::Open();
         SdlInput::Open();
         Input::Install([&] {
             SdlInput::SetScreenSize(window->Width(), window->Height());
@@ -69,6 +72,7 @@ int main(int argc, char** argv) {
     const int status = window ? GameLoop::RunWindowed(*window, options)
                               : GameLoop::RunHeadlessMatch(seconds > 0.0 ? seconds : 400.0);
     Application::RaiseQuitting();
+    AudioDevice::Close();
     SceneManager::Shutdown();
     Input::Reset();
     if (window) SdlInput::Close();
