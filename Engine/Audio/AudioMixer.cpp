@@ -24,8 +24,9 @@ AudioMixer::~AudioMixer() {
 }
 
 AudioMixer& AudioMixer::Main() {
-    static AudioMixer mixer;
-    return mixer;
+    // Never destroyed: sources and filters may be let go during static destruction, after any order.
+    static AudioMixer* mixer = new AudioMixer;
+    return *mixer;
 }
 
 // ---- main thread ----

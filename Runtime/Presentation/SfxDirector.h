@@ -23,7 +23,7 @@ class Transform;
 /// simulation; volumes follow the settings' sfx level, pitch follows slow motion.
 class SfxDirector : public Component {
 public:
-    /// One pooled one-shot: its source and the pitch factor of the sound it plays.
+    /// One pooled one-shot source, and the pitch asked for by its current sound (before slow motion).
     struct Voice {
         Handle<AudioSource> src;
         float pitch = 1.0f;
@@ -46,7 +46,7 @@ public:
 
     ~SfxDirector() override;
 
-    /// The director of the scene, set at creation and cleared when it is destroyed.
+    /// This scene's director; null once it is gone.
     static SfxDirector* Instance() { return instance; }
     /// One-shot requests so far, counted before any test for a missing slot or clip.
     int Played() const { return played; }
@@ -116,7 +116,7 @@ private:
     std::vector<CarLoops> loops;
     Handle<AudioSource> crowd;
     int nextVoice = 0;
-    /// the ball's z in the previous frame (m)
+    /// last frame's ball z (m), for spotting the crossing
     float lastBallZ = 0.0f;
     Handle<BallController> ball;
     Handle<CarCamera> cam;
