@@ -90,7 +90,7 @@ float Choir(float t, const std::vector<Singer>& singers, float bend) {
 std::vector<float> CrowdCheer() {
     Synth::Noise rng(202);
     Biquad a1 = Biquad::BandPass(750.0f, 2.5f), a2 = Biquad::BandPass(1200.0f, 3.0f), a3 = Biquad::BandPass(2500.0f, 4.0f);
-    Biquad n1 = Biquad::BandPass(900.0f, 0.9f), air = Biquad::HighPass(3000.0f);
+    Biquad n1 = Biquad::BandPass(900.0f, 0.9f), air = Biquad::BandPass(3400.0f, 1.2f);
     const std::vector<Singer> singers = Singers(24, 190.0f, 380.0f, 7);
     return OneShot(2.5f, 0.9f, [&](float t) {
         const float env = std::min(1.0f, std::pow(t / 0.35f, 2.0f)) * (t < 1.1f ? 1.0f : std::exp(-(t - 1.1f) / 0.45f));
@@ -191,7 +191,7 @@ std::vector<float> BoostLoop() {
     std::vector<float> noise(static_cast<size_t>(n));
     for (float& v : noise)
         v = rng.Next();
-    Biquad roar = Biquad::BandPass(900.0f, 0.6f), rumble = Biquad::LowPass(150.0f), hiss = Biquad::HighPass(3200.0f);
+    Biquad roar = Biquad::BandPass(900.0f, 0.6f), rumble = Biquad::LowPass(150.0f), hiss = Biquad::BandPass(3600.0f, 0.9f);
     auto s = Synth::Seamless(n, [&](int i) {
         const float x = noise[static_cast<size_t>(i)];
         return (roar.Step(x) + 1.4f * rumble.Step(x) + 0.18f * hiss.Step(x)) * Swell(i, n, {14, 26, 38}, 0.25f);
@@ -312,16 +312,16 @@ std::vector<float> Demolition() {
 std::shared_ptr<SoundBank> SoundBankBuilder::Build() {
     auto bank = std::make_shared<SoundBank>();
     bank->crowdAmbience = {Clip("crowdAmbience", CrowdAmbience()), 1.0f};
-    bank->crowdCheer = {Clip("crowdCheer", CrowdCheer()), 1.0f};
+    bank->crowdCheer = {Clip("crowdCheer", CrowdCheer()), 0.8f};
     bank->crowdOoh = {Clip("crowdOoh", CrowdOoh()), 1.0f};
-    bank->goalHorn = {Clip("goalHorn", GoalHorn()), 1.0f};
+    bank->goalHorn = {Clip("goalHorn", GoalHorn()), 0.8f};
     bank->whistle = {Clip("whistle", Whistle()), 0.9f};
     bank->countdown = {Clip("countdown", Countdown()), 1.0f};
     // Idle near 35 Hz, revs near 80 Hz; both loop on whole firing periods.
-    bank->engineIdle = {Clip("engineIdle", Engine(1372, 36, 0.3f, 140.0f, 450.0f, 11)), 0.55f};
-    bank->engineHigh = {Clip("engineHigh", Engine(600, 80, 0.22f, 320.0f, 1900.0f, 12)), 0.6f};
-    bank->boostLoop = {Clip("boostLoop", BoostLoop()), 0.7f};
-    bank->tireSkid = {Clip("tireSkid", TireSkid()), 0.6f};
+    bank->engineIdle = {Clip("engineIdle", Engine(1372, 36, 0.3f, 140.0f, 450.0f, 11)), 0.45f};
+    bank->engineHigh = {Clip("engineHigh", Engine(600, 80, 0.22f, 320.0f, 1900.0f, 12)), 0.5f};
+    bank->boostLoop = {Clip("boostLoop", BoostLoop()), 0.5f};
+    bank->tireSkid = {Clip("tireSkid", TireSkid()), 0.45f};
     bank->jumpPuff = {Clip("jumpPuff", JumpPuff()), 1.0f};
     bank->pickupBig = {Clip("pickupBig", PickupBig()), 1.0f};
     bank->pickupSmall = {Clip("pickupSmall", PickupSmall()), 1.0f};
