@@ -33,10 +33,20 @@ float Swell(int i, int length, std::initializer_list<int> cycles, float depth) {
     float sum = 0.0f;
     float phase = 0.37f;
     for (int c : cycles) {
-        sum += std::sin(TwoPi * static_cast<float>(c) * static_cast<float>(i) / static_cast<float>(length) + phase);
+        sum += std::sin(TwoPi * static_cast<float>(c) * static_cast<float>(i) / static_cast<float>(length) +
+                        phase);
         phase += 1.91f;
     }
     return 1.0f + depth * sum / static_cast<float>(cycles.size());
+}
+
+/// n samples of white noise from seed: the input a seamless loop feeds through its filters twice.
+std::vector<float> NoiseTable(int n, uint32_t seed) {
+    Synth::Noise rng(seed);
+    std::vector<float> noise(static_cast<size_t>(n));
+    for (float& v : noise)
+        v = rng.Next();
+    return noise;
 }
 
 // ---- crowd ----
@@ -45,15 +55,14 @@ float Swell(int i, int length, std::initializer_list<int> cycles, float depth) {
 /// speech, on an 8 s loop.
 std::vector<float> CrowdAmbience() {
     const int n = Synth::Frames(8.0f);
-    std::vector<float> noise(static_cast<size_t>(n));
-    Synth::Noise rng(101);
-    for (float& v : noise)
-        v = rng.Next();
+    const std::vector<float> noise = NoiseTable(n, 101);
     Biquad low = Biquad::BandPass(480.0f, 1.2f), mid = Biquad::BandPass(1150.0f, 1.4f),
-           high = Biquad::BandPass(2400.0f, 1.8f), body = Biquad::LowPass(2800.0f), floor = Biquad::HighPass(160.0f);
+           high = Biquad::BandPass(2400.0f, 1.8f), body = Biquad::LowPass(2800.0f),
+           floor = Biquad::HighPass(160.0f);
     auto s = Synth::Seamless(n, [&](int i) {
         const float x = noise[static_cast<size_t>(i)];
-        const float v = low.Step(x) * Swell(i, n, {23, 29, 41}, 0.45f) + 0.8f * mid.Step(x) * Swell(i, n, {19, 31, 37}, 0.5f) +
+        const float v = low.Step(x) * Swell(i, n, {23, 29, 41}, 0.45f) +
+                        0.8f * mid.Step(x) * Swell(i, n, {19, 31, 37}, 0.5f) +
                         0.35f * high.Step(x) * Swell(i, n, {27, 43}, 0.5f);
         return floor.Step(body.Step(v)) * Swell(i, n, {2, 3}, 0.15f);
     });
@@ -89,11 +98,13 @@ float Choir(float t, const std::vector<Singer>& singers, float bend) {
 
 std::vector<float> CrowdCheer() {
     Synth::Noise rng(202);
-    Biquad a1 = Biquad::BandPass(750.0f, 2.5f), a2 = Biquad::BandPass(1200.0f, 3.0f), a3 = Biquad::BandPass(2500.0f, 4.0f);
+    Biquad a1 = Biquad::BandPass(750.0f, 2.5f), a2 = Biquad::BandPass(1200.0f, 3.0f),
+           a3 = Biquad::BandPass(2500.0f, 4.0f);
     Biquad n1 = Biquad::BandPass(900.0f, 0.9f), air = Biquad::BandPass(3400.0f, 1.2f);
     const std::vector<Singer> singers = Singers(24, 190.0f, 380.0f, 7);
     return OneShot(2.5f, 0.9f, [&](float t) {
-        const float env = std::min(1.0f, std::pow(t / 0.35f, 2.0f)) * (t < 1.1f ? 1.0f : std::exp(-(t - 1.1f) / 0.45f));
+        const float env =
+            std::min(1.0f, std::pow(t / 0.35f, 2.0f)) * (t < 1.1f ? 1.0f : std::exp(-(t - 1.1f) / 0.45f));
         const float voiced = Choir(t, singers, 1.0f + 0.05f * std::min(t, 0.6f));
         const float vowel = a1.Step(voiced) + 0.7f * a2.Step(voiced) + 0.25f * a3.Step(voiced);
         const float x = rng.Next();
@@ -104,15 +115,16 @@ std::vector<float> CrowdCheer() {
 
 std::vector<float> CrowdOoh() {
     Synth::Noise rng(303);
-    Biquad f1 = Biquad::BandPass(300.0f, 4.0f), f2 = Biquad::BandPass(870.0f, 6.0f), n1 = Biquad::BandPass(320.0f, 2.0f),
-           n2 = Biquad::BandPass(880.0f, 3.0f);
+    Biquad f1 = Biquad::BandPass(300.0f, 4.0f), f2 = Biquad::BandPass(870.0f, 6.0f),
+           n1 = Biquad::BandPass(320.0f, 2.0f), n2 = Biquad::BandPass(880.0f, 3.0f);
     const std::vector<Singer> singers = Singers(16, 150.0f, 260.0f, 11);
     return OneShot(1.2f, 0.85f, [&](float t) {
         const float env = std::min(1.0f, t / 0.18f) * (t < 0.45f ? 1.0f : std::exp(-(t - 0.45f) / 0.3f));
         // The gasp rises a little, then sinks as it fades.
         const float voiced = Choir(t, singers, 1.0f + 0.04f * std::sin(2.6f * t));
         const float x = rng.Next();
-        return env * (f1.Step(voiced) * 1.4f + 0.6f * f2.Step(voiced) + 0.35f * (n1.Step(x) + 0.5f * n2.Step(x)));
+        return env *
+               (f1.Step(voiced) * 1.4f + 0.6f * f2.Step(voiced) + 0.35f * (n1.Step(x) + 0.5f * n2.Step(x)));
     });
 }
 
@@ -146,13 +158,15 @@ std::vector<float> Whistle() {
         const float trill = std::sin(TwoPi * 28.0f * t);
         phase += (2800.0 + 180.0 * trill) / Synth::Rate;
         const float tone = std::sin(TwoPi * static_cast<float>(phase - std::floor(phase)));
-        return Synth::Gate(t, 0.02f, 0.08f, 0.8f) * (tone * (0.75f + 0.25f * trill) + 0.2f * breath.Step(rng.Next()));
+        return Synth::Gate(t, 0.02f, 0.08f, 0.8f) *
+               (tone * (0.75f + 0.25f * trill) + 0.2f * breath.Step(rng.Next()));
     });
 }
 
 std::vector<float> Countdown() {
     return OneShot(0.3f, 0.7f, [](float t) {
-        return Synth::AttackDecay(t, 0.005f, 0.12f, 0.06f) * (std::sin(TwoPi * 880.0f * t) + 0.25f * std::sin(TwoPi * 1760.0f * t));
+        return Synth::AttackDecay(t, 0.005f, 0.12f, 0.06f) *
+               (std::sin(TwoPi * 880.0f * t) + 0.25f * std::sin(TwoPi * 1760.0f * t));
     });
 }
 
@@ -166,18 +180,19 @@ std::vector<float> Engine(int period, int count, float width, float resonance, f
     std::vector<float> level(static_cast<size_t>(count));
     for (float& l : level)
         l = rng.Range(0.8f, 1.15f);
-    Biquad pipe = Biquad::BandPass(resonance, 1.6f), tone = Biquad::LowPass(cutoff, 0.8f), dc = Biquad::HighPass(22.0f);
+    Biquad pipe = Biquad::BandPass(resonance, 1.6f), tone = Biquad::LowPass(cutoff, 0.8f),
+           dc = Biquad::HighPass(22.0f);
     Biquad rasp = Biquad::BandPass(cutoff * 0.9f, 1.2f);
-    std::vector<float> noise(static_cast<size_t>(n));
-    for (float& v : noise)
-        v = rng.Next();
+    const std::vector<float> noise = NoiseTable(n, seed + 1000);
     auto s = Synth::Seamless(n, [&](int i) {
         const int k = i / period;
         const float u = static_cast<float>(i % period) / static_cast<float>(period);
-        const float pulse = u < width ? std::sin(3.14159265f * u / width) * level[static_cast<size_t>(k)] * (k % 2 ? 0.85f : 1.0f)
+        const float pulse = u < width ? std::sin(3.14159265f * u / width) * level[static_cast<size_t>(k)] *
+                                            (k % 2 ? 0.85f : 1.0f)
                                       : 0.0f;
         const float bang = std::exp(-u * 6.0f) * level[static_cast<size_t>(k)];
-        const float x = pulse + 0.5f * pipe.Step(pulse) + 0.12f * rasp.Step(noise[static_cast<size_t>(i)] * bang);
+        const float x =
+            pulse + 0.5f * pipe.Step(pulse) + 0.12f * rasp.Step(noise[static_cast<size_t>(i)] * bang);
         return dc.Step(tone.Step(x));
     });
     Synth::Normalise(s, 0.8f);
@@ -187,14 +202,13 @@ std::vector<float> Engine(int period, int count, float width, float resonance, f
 /// The rocket roar: a wide band of noise with a rumble under it and hiss over it, flickering.
 std::vector<float> BoostLoop() {
     const int n = Synth::Frames(2.0f);
-    Synth::Noise rng(505);
-    std::vector<float> noise(static_cast<size_t>(n));
-    for (float& v : noise)
-        v = rng.Next();
-    Biquad roar = Biquad::BandPass(900.0f, 0.6f), rumble = Biquad::LowPass(150.0f), hiss = Biquad::BandPass(3600.0f, 0.9f);
+    const std::vector<float> noise = NoiseTable(n, 505);
+    Biquad roar = Biquad::BandPass(900.0f, 0.6f), rumble = Biquad::LowPass(150.0f),
+           hiss = Biquad::BandPass(3600.0f, 0.9f);
     auto s = Synth::Seamless(n, [&](int i) {
         const float x = noise[static_cast<size_t>(i)];
-        return (roar.Step(x) + 1.4f * rumble.Step(x) + 0.18f * hiss.Step(x)) * Swell(i, n, {14, 26, 38}, 0.25f);
+        return (roar.Step(x) + 1.4f * rumble.Step(x) + 0.18f * hiss.Step(x)) *
+               Swell(i, n, {14, 26, 38}, 0.25f);
     });
     Synth::Normalise(s, 0.7f);
     return s;
@@ -203,10 +217,7 @@ std::vector<float> BoostLoop() {
 /// Tyres on the floor: a narrow squeal band with its overtone and a hiss, wavering.
 std::vector<float> TireSkid() {
     const int n = Synth::Frames(1.5f);
-    Synth::Noise rng(606);
-    std::vector<float> noise(static_cast<size_t>(n));
-    for (float& v : noise)
-        v = rng.Next();
+    const std::vector<float> noise = NoiseTable(n, 606);
     Biquad squeal = Biquad::BandPass(1100.0f, 14.0f), over = Biquad::BandPass(2200.0f, 10.0f),
            hiss = Biquad::BandPass(3800.0f, 1.0f);
     auto s = Synth::Seamless(n, [&](int i) {
@@ -225,7 +236,8 @@ std::vector<float> JumpPuff() {
     return OneShot(0.25f, 0.8f, [&](float t) {
         const float x = rng.Next();
         const float env = Synth::AttackDecay(t, 0.008f, 0.0f, 0.06f);
-        return env * (air.Step(x) + body.Step(x)) + 0.5f * Synth::AttackDecay(t, 0.004f, 0.0f, 0.03f) * std::sin(TwoPi * 90.0f * t);
+        return env * (air.Step(x) + body.Step(x)) +
+               0.5f * Synth::AttackDecay(t, 0.004f, 0.0f, 0.03f) * std::sin(TwoPi * 90.0f * t);
     });
 }
 
@@ -233,8 +245,9 @@ std::vector<float> JumpPuff() {
 float Bell(float f, float t, float tau) {
     if (t < 0.0f) return 0.0f;
     const float env = Synth::AttackDecay(t, 0.003f, 0.0f, tau);
-    return env * (std::sin(TwoPi * f * t) + 0.4f * std::sin(TwoPi * 2.003f * f * t) * std::exp(-t / (tau * 0.5f)) +
-                  0.2f * std::sin(TwoPi * 3.01f * f * t) * std::exp(-t / (tau * 0.3f)));
+    return env *
+           (std::sin(TwoPi * f * t) + 0.4f * std::sin(TwoPi * 2.003f * f * t) * std::exp(-t / (tau * 0.5f)) +
+            0.2f * std::sin(TwoPi * 3.01f * f * t) * std::exp(-t / (tau * 0.3f)));
 }
 
 std::vector<float> PickupBig() {
@@ -246,7 +259,8 @@ std::vector<float> PickupBig() {
 }
 
 std::vector<float> PickupSmall() {
-    return OneShot(0.35f, 0.7f, [](float t) { return Bell(987.77f, t, 0.08f) + Bell(1318.51f, t - 0.06f, 0.1f); });
+    return OneShot(0.35f, 0.7f,
+                   [](float t) { return Bell(987.77f, t, 0.08f) + Bell(1318.51f, t - 0.06f, 0.1f); });
 }
 
 // ---- hits ----
@@ -282,7 +296,8 @@ std::vector<float> CarBump() {
     double phase = 0.0;
     return OneShot(0.6f, 0.85f, [&](float t) {
         phase += (60.0 + 50.0 * std::exp(-t / 0.03f)) / Synth::Rate;
-        float v = Synth::AttackDecay(t, 0.002f, 0.0f, 0.07f) * std::sin(TwoPi * static_cast<float>(phase - std::floor(phase)));
+        float v = Synth::AttackDecay(t, 0.002f, 0.0f, 0.07f) *
+                  std::sin(TwoPi * static_cast<float>(phase - std::floor(phase)));
         for (const auto& r : ring)
             v += r[1] * Synth::AttackDecay(t, 0.001f, 0.0f, r[2]) * std::sin(TwoPi * r[0] * t);
         return v + 0.5f * Synth::AttackDecay(t, 0.0005f, 0.0f, 0.006f) * snap.Step(rng.Next());
@@ -301,7 +316,8 @@ std::vector<float> Demolition() {
         b.SetCutoff(cutoff);
         const float blast = b.Step(a.Step(rng.Next())) * Synth::AttackDecay(t, 0.005f, 0.05f, 0.35f) * 2.5f;
         phase += (35.0 + 25.0 * std::exp(-t / 0.25f)) / Synth::Rate;
-        const float boom = 0.8f * Synth::AttackDecay(t, 0.004f, 0.0f, 0.4f) * std::sin(TwoPi * static_cast<float>(phase - std::floor(phase)));
+        const float boom = 0.8f * Synth::AttackDecay(t, 0.004f, 0.0f, 0.4f) *
+                           std::sin(TwoPi * static_cast<float>(phase - std::floor(phase)));
         const float s = sparks.Next();
         const float spark = t < 0.6f && s > 0.9985f ? sparks.Range(-1.0f, 1.0f) * 6.0f : 0.0f;
         return blast + boom + 0.3f * crackle.Step(spark) * (1.0f - t / 1.4f);
@@ -325,9 +341,12 @@ std::shared_ptr<SoundBank> SoundBankBuilder::Build() {
     bank->jumpPuff = {Clip("jumpPuff", JumpPuff()), 1.0f};
     bank->pickupBig = {Clip("pickupBig", PickupBig()), 1.0f};
     bank->pickupSmall = {Clip("pickupSmall", PickupSmall()), 1.0f};
-    bank->ballLight = {Clip("ballLight", Hit({260.0f, 150.0f, 0.03f, 0.05f, 0.3f, 0.0f, 0.25f, 0.6f, 21})), 1.0f};
-    bank->ballMedium = {Clip("ballMedium", Hit({200.0f, 95.0f, 0.04f, 0.08f, 0.4f, 0.3f, 0.35f, 0.8f, 22})), 1.0f};
-    bank->ballStrong = {Clip("ballStrong", Hit({170.0f, 60.0f, 0.05f, 0.13f, 0.5f, 0.7f, 0.55f, 0.95f, 23})), 1.0f};
+    bank->ballLight = {Clip("ballLight", Hit({260.0f, 150.0f, 0.03f, 0.05f, 0.3f, 0.0f, 0.25f, 0.6f, 21})),
+                       1.0f};
+    bank->ballMedium = {Clip("ballMedium", Hit({200.0f, 95.0f, 0.04f, 0.08f, 0.4f, 0.3f, 0.35f, 0.8f, 22})),
+                        1.0f};
+    bank->ballStrong = {Clip("ballStrong", Hit({170.0f, 60.0f, 0.05f, 0.13f, 0.5f, 0.7f, 0.55f, 0.95f, 23})),
+                        1.0f};
     bank->carBump = {Clip("carBump", CarBump()), 1.0f};
     bank->demolition = {Clip("demolition", Demolition()), 1.0f};
     return bank;

@@ -9,7 +9,8 @@ std::shared_ptr<AudioClip> AudioClip::Create(std::string name, std::vector<float
         return nullptr;
     for (float& s : samples)
         if (!std::isfinite(s)) s = 0.0f;
-    return std::shared_ptr<AudioClip>(new AudioClip(std::move(name), std::move(samples), channels, frequency));
+    return std::shared_ptr<AudioClip>(
+        new AudioClip(std::move(name), std::move(samples), channels, frequency));
 }
 
 AudioClip::AudioClip(std::string name_, std::vector<float> samples_, int channels_, int frequency_)

@@ -114,5 +114,6 @@ void AudioDevice::CommitFrame(float dt) {
 void AudioDevice::StartFrameHandOff() {
     if (handOff) FrameLoop::RemoveHook(handOff);
     // After the scene has moved and been drawn; sources destroyed this frame hand over one last time.
-    handOff = FrameLoop::AddHook(FrameLoop::Stage::Render, [](float dt) { CommitFrame(dt); }, 1000);
+    handOff = FrameLoop::AddHook(
+        FrameLoop::Stage::Render, [](float dt) { CommitFrame(dt); }, 1000);
 }

@@ -182,6 +182,8 @@ void AudioMixer::Commit() {
 }
 
 void AudioMixer::Retire(std::shared_ptr<const void> keep) {
+    // Without another thread pulling, nothing can be reading it any more.
+    if (!pulledElsewhere) return;
     // The first commit after this one no longer holds it.
     retired.emplace_back(commitSeq + 1, std::move(keep));
 }

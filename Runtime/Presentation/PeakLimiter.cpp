@@ -5,7 +5,8 @@
 
 PeakLimiter::PeakLimiter(float ceilingDb, float releaseSeconds, int sampleRate)
     : ceiling(static_cast<float>(std::pow(10.0, ceilingDb / 20.0))),
-      release(static_cast<float>(-std::expm1(-1.0 / (std::max(releaseSeconds, 1e-4f) * std::max(sampleRate, 1))))) {}
+      release(static_cast<float>(
+          -std::expm1(-1.0 / (std::max(releaseSeconds, 1e-4f) * std::max(sampleRate, 1))))) {}
 
 void PeakLimiter::Process(float* samples, int frames, int channels) {
     float g = gain.load(std::memory_order_relaxed);

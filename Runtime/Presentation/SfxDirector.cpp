@@ -192,7 +192,8 @@ void SfxDirector::DriveLoops(const CarLoops& l, float p, float dt) {
     const float x = std::min(std::fabs(car.forwardSpeed) / FullRevs, 1.0f);
     float side = 0.0f;
     if (car.onSurface)
-        if (const Rigidbody* rb = car.Body()) side = std::fabs(Vector3::Dot(rb->Velocity(), car.transform().Right()));
+        if (const Rigidbody* rb = car.Body())
+            side = std::fabs(Vector3::Dot(rb->Velocity(), car.transform().Right()));
     const float on = silent ? 0.0f : 1.0f;
 
     Fade(l.idle.Get(), on * Mathf::Lerp(1.0f, 0.3f, x) * V(Slot(&SoundBank::engineIdle)), blend,
@@ -201,8 +202,8 @@ void SfxDirector::DriveLoops(const CarLoops& l, float p, float dt) {
          EngineRate);
     Fade(l.boost.Get(), on * (car.Boosting ? V(Slot(&SoundBank::boostLoop)) : 0.0f), blend,
          car.Supersonic ? p * SupersonicBoostPitch : p, dt, BoostRate);
-    Fade(l.skid.Get(), on * Mathf::Clamp01((side - SkidFrom) / SkidSpan) * V(Slot(&SoundBank::tireSkid)), blend,
-         p, dt, EngineRate);
+    Fade(l.skid.Get(), on * Mathf::Clamp01((side - SkidFrom) / SkidSpan) * V(Slot(&SoundBank::tireSkid)),
+         blend, p, dt, EngineRate);
 }
 
 void SfxDirector::Fade(AudioSource* source, float target, float blend, float pitch, float dt, float rate) {

@@ -58,16 +58,16 @@ TEST_F(SoundBankBuilderTest, TheSameOnEveryStart) {
 }
 
 TEST_F(SoundBankBuilderTest, LoopsWrapWithoutAClickAndOneShotsStartAndEndInSilence) {
-    for (const SoundBank::S* s : {&bank->crowdAmbience, &bank->engineIdle, &bank->engineHigh, &bank->boostLoop,
-                                  &bank->tireSkid}) {
+    for (const SoundBank::S* s :
+         {&bank->crowdAmbience, &bank->engineIdle, &bank->engineHigh, &bank->boostLoop, &bank->tireSkid}) {
         const auto v = Of(*s);
         const double wrap = std::fabs(v.back() - v.front());
         EXPECT_LT(wrap, 4.0 * StepRms(v)) << s->clip->Name() << ": the wrap jumps";
     }
-    for (const SoundBank::S* s : {&bank->crowdCheer, &bank->crowdOoh, &bank->goalHorn, &bank->whistle,
-                                  &bank->countdown, &bank->jumpPuff, &bank->pickupBig, &bank->pickupSmall,
-                                  &bank->ballLight, &bank->ballMedium, &bank->ballStrong, &bank->carBump,
-                                  &bank->demolition}) {
+    for (const SoundBank::S* s :
+         {&bank->crowdCheer, &bank->crowdOoh, &bank->goalHorn, &bank->whistle, &bank->countdown,
+          &bank->jumpPuff, &bank->pickupBig, &bank->pickupSmall, &bank->ballLight, &bank->ballMedium,
+          &bank->ballStrong, &bank->carBump, &bank->demolition}) {
         const auto v = Of(*s);
         EXPECT_LT(std::fabs(v.front()), 0.01f) << s->clip->Name();
         EXPECT_LT(std::fabs(v.back()), 0.01f) << s->clip->Name();
@@ -86,8 +86,10 @@ TEST_F(SoundBankBuilderTest, EachSoundIsWhatItsSlotSays) {
     EXPECT_GT(ToneLevel(whistle, 2800.0, 48000), 3.0 * ToneLevel(whistle, 1400.0, 48000));
     // The engines fire on whole periods near 35 and 80 Hz: harmonics, not the gaps between them.
     const double idle = 48000.0 / 1372.0;
-    EXPECT_GT(ToneLevel(Of(bank->engineIdle), 2 * idle, 48000), 5.0 * ToneLevel(Of(bank->engineIdle), 2.5 * idle, 48000));
-    EXPECT_GT(ToneLevel(Of(bank->engineHigh), 80.0, 48000), 5.0 * ToneLevel(Of(bank->engineHigh), 120.0, 48000));
+    EXPECT_GT(ToneLevel(Of(bank->engineIdle), 2 * idle, 48000),
+              5.0 * ToneLevel(Of(bank->engineIdle), 2.5 * idle, 48000));
+    EXPECT_GT(ToneLevel(Of(bank->engineHigh), 80.0, 48000),
+              5.0 * ToneLevel(Of(bank->engineHigh), 120.0, 48000));
     // Harder hits ring longer.
     EXPECT_LT(bank->ballLight.clip->Length(), bank->ballMedium.clip->Length());
     EXPECT_LT(bank->ballMedium.clip->Length(), bank->ballStrong.clip->Length());

@@ -1,5 +1,5 @@
-#include "Engine/Audio/AudioFilter.h"
 #include "Engine/Audio/AudioMixer.h"
+#include "Engine/Audio/AudioFilter.h"
 #include "Tests/Engine/Audio/AudioTestKit.h"
 
 #include <gtest/gtest.h>
@@ -65,9 +65,12 @@ TEST(AudioMixerLaws, PanKeepsThePowerConstant) {
 
 TEST(AudioMixerLaws, DopplerRaisesAnApproachingSound) {
     const Vector3 src{0, 0, 10}, ear{0, 0, 0};
-    EXPECT_NEAR(AudioMixer::DopplerPitch(src, {0, 0, -34.3f}, ear, {}, 1.0f), 343.0f / (343.0f - 34.3f), 1e-4f);
-    EXPECT_NEAR(AudioMixer::DopplerPitch(src, {0, 0, 34.3f}, ear, {}, 1.0f), 343.0f / (343.0f + 34.3f), 1e-4f);
-    EXPECT_NEAR(AudioMixer::DopplerPitch(src, {}, ear, {0, 0, 34.3f}, 1.0f), (343.0f + 34.3f) / 343.0f, 1e-4f);
+    EXPECT_NEAR(AudioMixer::DopplerPitch(src, {0, 0, -34.3f}, ear, {}, 1.0f), 343.0f / (343.0f - 34.3f),
+                1e-4f);
+    EXPECT_NEAR(AudioMixer::DopplerPitch(src, {0, 0, 34.3f}, ear, {}, 1.0f), 343.0f / (343.0f + 34.3f),
+                1e-4f);
+    EXPECT_NEAR(AudioMixer::DopplerPitch(src, {}, ear, {0, 0, 34.3f}, 1.0f), (343.0f + 34.3f) / 343.0f,
+                1e-4f);
     EXPECT_EQ(AudioMixer::DopplerPitch(src, {0, 0, -34.3f}, ear, {}, 0.0f), 1.0f) << "level 0: none";
     EXPECT_EQ(AudioMixer::DopplerPitch(src, {0, 0, -1e6f}, ear, {}, 1.0f), 2.0f) << "kept finite";
 }

@@ -1,7 +1,7 @@
+#include "Engine/Audio/AudioSource.h"
 #include "Engine/Audio/AudioDevice.h"
 #include "Engine/Audio/AudioListener.h"
 #include "Engine/Audio/AudioMixer.h"
-#include "Engine/Audio/AudioSource.h"
 #include "Engine/Core/GameObject.h"
 #include "Tests/Engine/Audio/AudioTestKit.h"
 #include "Tests/TestSupport.h"

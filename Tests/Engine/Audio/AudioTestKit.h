@@ -113,7 +113,8 @@ inline bool WriteWav(const std::string& path, std::span<const float> samples, in
     f.write("data", 4);
     put32(bytes);
     for (float v : samples)
-        put16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f))));
+        put16(
+            static_cast<uint16_t>(static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f))));
     return static_cast<bool>(f);
 }
 } // namespace AudioTestKit

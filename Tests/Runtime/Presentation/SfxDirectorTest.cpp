@@ -71,9 +71,12 @@ TEST_F(SfxDirectorTest, BallHitsPickTheirSlotAndVolumeBySpeed) {
         const SoundBank::S* slot;
         float volume;
     };
-    const Case cases[] = {{0.0f, &b.ballLight, 0.6f},    {7.9f, &b.ballLight, 0.6f + 0.4f * 7.9f / 30.0f},
-                          {8.0f, &b.ballMedium, 0.6f + 0.4f * 8.0f / 30.0f}, {17.9f, &b.ballMedium, 0.6f + 0.4f * 17.9f / 30.0f},
-                          {18.0f, &b.ballStrong, 0.6f + 0.4f * 18.0f / 30.0f}, {30.0f, &b.ballStrong, 1.0f},
+    const Case cases[] = {{0.0f, &b.ballLight, 0.6f},
+                          {7.9f, &b.ballLight, 0.6f + 0.4f * 7.9f / 30.0f},
+                          {8.0f, &b.ballMedium, 0.6f + 0.4f * 8.0f / 30.0f},
+                          {17.9f, &b.ballMedium, 0.6f + 0.4f * 17.9f / 30.0f},
+                          {18.0f, &b.ballStrong, 0.6f + 0.4f * 18.0f / 30.0f},
+                          {30.0f, &b.ballStrong, 1.0f},
                           {46.0f, &b.ballStrong, 1.0f}};
     for (const Case& c : cases) {
         const int played = sfx->Played();
@@ -285,4 +288,15 @@ TEST_F(SfxDirectorTest, VolumesComeFromTheSettings) {
     EXPECT_FLOAT_EQ(AudioListener::Volume(), 1.0f);
     GameSettings::D().master = 1.0f;
     GameSettings::Apply();
+}
+
+TEST_F(SfxDirectorTest, TheDirectorsSoundsGoWithIt) {
+    Load();
+    const int voices = AudioMixer::Main().VoicesInUse();
+    GameObject::Destroy(&sfx->gameObject());
+    Frames(1);
+    EXPECT_EQ(SfxDirector::Instance(), nullptr);
+    EXPECT_EQ(blue->transform().Find("SFX_EngineIdle"), nullptr) << "no engine left running under a car";
+    EXPECT_EQ(AudioMixer::Main().VoicesInUse(), voices - 10 - 1 - 8);
+    EXPECT_NE(AudioLimiter::Instance(), nullptr) << "the limiter stays with the ears";
 }
