@@ -182,19 +182,15 @@ void AudioMixer::Commit() {
 }
 
 void AudioMixer::Retire(std::shared_ptr<const void> keep) {
-    // Without another thread pulling, nothing can be reading it any more.
-    if (!pulledElsewhere) return;
     // The first commit after this one no longer holds it.
     retired.emplace_back(commitSeq + 1, std::move(keep));
 }
 
 void AudioMixer::ReleaseRetired() {
     if (retired.empty()) return;
-    if (!pulledElsewhere) {
-        retired.clear();
-        return;
-    }
-    const uint64_t seen = acquiredSeq.load(std::memory_order_acquire);
+    // Pulled on this thread, the next Mix takes the latest commit; pulled elsewhere, only what the audio
+    // thread has taken counts.
+    const uint64_t seen = pulledElsewhere ? acquiredSeq.load(std::memory_order_acquire) : commitSeq;
     std::erase_if(retired, [&](const auto& r) { return r.first <= seen; });
 }
 

@@ -245,6 +245,19 @@ TEST_F(AudioMixerTest, AClipOutlivesItsOwnersWhileTheAudioThreadMayUseIt) {
     Mix(64);
     mixer.Commit();
     EXPECT_TRUE(watch.expired());
+
+    // Mixed on this thread, the published commit still names it until the next one.
+    mixer.SetPulledElsewhere(false);
+    auto clip = Constant(0.5f, 4800);
+    watch = clip;
+    v = Voice(std::move(clip));
+    mixer.Play(v);
+    mixer.Commit();
+    mixer.Release(v);
+    Mix(64);
+    EXPECT_FALSE(watch.expired());
+    mixer.Commit();
+    EXPECT_TRUE(watch.expired());
 }
 
 TEST_F(AudioMixerTest, ASecondThreadMixesWhileTheMainThreadChangesEverything) {
