@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace {
-void MixThirtyTwoVoices(benchmark::State& state) {
+void BM_MixThirtyTwoVoices(benchmark::State& state) {
     const auto bank = SoundBankBuilder::Build();
     AudioMixer mixer;
     mixer.SetListener({0, 1, 20}, {-1, 0, 0});
@@ -42,5 +42,5 @@ void MixThirtyTwoVoices(benchmark::State& state) {
     }
     state.counters["voices"] = 32;
 }
-BENCHMARK(MixThirtyTwoVoices)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MixThirtyTwoVoices)->Unit(benchmark::kMicrosecond);
 } // namespace
