@@ -3,6 +3,7 @@
 #include "App/GameLoop.h"
 #include "Content/ContentRegistry.h"
 #include "Content/GameStartup.h"
+#include "Engine/Audio/AudioDevice.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneManager.h"
@@ -33,6 +34,7 @@ public:
     Session& operator=(const Session&) = delete;
     ~Session() {
         Application::RaiseQuitting();
+        AudioDevice::Close();
         SceneManager::Shutdown();
         Input::Reset();
         if (window) SdlInput::Close();
@@ -61,6 +63,8 @@ int Run(const CommandLine::Options& options, const std::vector<std::string>& arg
     Window* window = session.window.get();
     if (window) {
         Application::graphicsDeviceName = window->Device().DeviceName();
+        // Sound plays in the windowed game only; without a sound card SDL's dummy driver takes the mix.
+        AudioDevice::Open();
         SdlInput::Open();
         Input::Install([window] {
             SdlInput::SetScreenSize(window->Width(), window->Height());

@@ -1,5 +1,6 @@
 #include "Content/GameStartup.h"
 
+#include "Engine/Audio/AudioListener.h"
 #include "Engine/Core/StartupHooks.h"
 #include "Runtime/Control/BallPath.h"
 #include "Runtime/Match/DeviceLog.h"
@@ -30,6 +31,8 @@ void GameStartup::Register() {
     StartupHooks::Add(Stage::AfterSceneLoad, "GameSettings.Boot", &GameSettings::Boot);
     StartupHooks::Add(Stage::AfterSceneLoad, "LaunchMode.Boot", &LaunchMode::Boot);
 
+    // The settings' master volume is the output's.
+    GameSettings::SetMasterVolume = &AudioListener::SetVolume;
     // A goal shakes the chase camera.
     GoalBlast::ShakeCamera = &CarCamera::ShakeForGoal;
     // The match rules dress the cars and the ball at arena creation.
