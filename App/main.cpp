@@ -8,6 +8,8 @@
 #include "Engine/Core/StartupHooks.h"
 #include "Engine/Input/Input.h"
 #include "Engine/Input/SdlInput.h"
+#include "Engine/Online/DeviceIdStore.h"
+#include "Engine/Online/LobbyClient.h"
 #include "Engine/Render/Window.h"
 #include "Runtime/Match/GameFlow.h"
 #include "Runtime/Match/GameTime.h"
@@ -30,6 +32,9 @@ int main(int argc, char** argv) {
         if (args[i] == "-debughud") MatchManager::ShowHudAtStart = true;
         if (args[i] == "-screenshot" && i + 1 < args.size()) options.screenshotPath = args[i + 1];
         if (args[i] == "-seconds" && i + 1 < args.size()) seconds = std::atof(args[i + 1].c_str());
+        // The lobby server to use, and the identity profile (two processes on one machine, two players).
+        if (args[i] == "--lobby" && i + 1 < args.size()) LobbyClient::ConfigureServer(args[i + 1]);
+        if (args[i] == "--profile" && i + 1 < args.size()) DeviceIdStore::SetProfile(args[i + 1]);
     }
     // Unreadable or negative counts as not given.
     if (!(seconds > 0.0)) seconds = 0.0;

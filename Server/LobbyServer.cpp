@@ -38,9 +38,10 @@ std::string LobbyServer::Listen(const std::string& bindAddress, std::uint16_t po
         return fmt::format("{} is not an IPv4 address", bindAddress);
     host = enet_host_create(&address, MaxConnections, 1, 0, 0);
     if (!host) return fmt::format("cannot bind {}:{}", bindAddress, port);
-    // ENet refuses to gather a larger request, so no client can make the server hold much.
-    host->maximumPacketSize = LobbyProtocol::MaxPacketBytes;
-    host->maximumWaitingData = LobbyProtocol::MaxPacketBytes * 4;
+    // ENet's cap holds both ways, so it must let a full search list out; requests over the smaller
+    // request cap are refused on arrival, and the waiting-data cap bounds what one client can pile up.
+    host->maximumPacketSize = LobbyProtocol::MaxReplyBytes;
+    host->maximumWaitingData = LobbyProtocol::MaxReplyBytes;
     return {};
 }
 
@@ -89,7 +90,7 @@ void LobbyServer::Receive(std::uint32_t connection, void* peerHandle, const std:
         size > LobbyProtocol::MaxPacketBytes
             ? nlohmann::json{{"result", OnlineResults::Name(OnlineResult::InvalidRequest)}}
             : service.HandleText(connection, std::string_view(reinterpret_cast<const char*>(data), size));
-    const std::string body = reply.dump();
+    const std::string body = reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     enet_peer_send(peer, 0, enet_packet_create(body.data(), body.size(), ENET_PACKET_FLAG_RELIABLE));
     if (service.ShouldDrop(connection)) {
         Log::Warningf("LOBBY client {} dropped: too many requests that do not read", connection);

@@ -74,6 +74,7 @@ LobbyClient::LobbyClient() {
     auto endpoint = configured ? configured : FromEnvironment();
     serverHost = endpoint ? endpoint->first : "127.0.0.1";
     serverPort = endpoint ? endpoint->second : LobbyProtocol::DefaultPort;
+    serverGiven = endpoint.has_value();
     liveClients.push_back(this);
 }
 
@@ -91,6 +92,7 @@ const std::string& LobbyClient::StartError() {
 }
 
 void LobbyClient::SetServer(const std::string& hostName, std::uint16_t port) {
+    serverGiven = true;
     if (hostName == serverHost && port == serverPort) return;
     Disconnect();
     serverHost = hostName;
@@ -113,7 +115,7 @@ bool LobbyClient::EnsureHost() {
         startError = "no network socket";
         return false;
     }
-    host->maximumPacketSize = LobbyProtocol::MaxPacketBytes;
+    host->maximumPacketSize = LobbyProtocol::MaxReplyBytes;
     startError.clear();
     return true;
 }
@@ -167,7 +169,7 @@ void LobbyClient::OnConnected() {
         // Sent first on the reliable, ordered channel, so the server knows us before the rest.
         nlohmann::json again = *resumeLogin;
         again["id"] = 0;
-        const std::string body = again.dump();
+        const std::string body = again.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         enet_peer_send(peer, 0, enet_packet_create(body.data(), body.size(), ENET_PACKET_FLAG_RELIABLE));
     }
     everConnected = true;
@@ -178,7 +180,7 @@ void LobbyClient::OnConnected() {
 
 void LobbyClient::Send(std::uint32_t id, Outstanding& p) {
     p.request["id"] = id;
-    const std::string body = p.request.dump();
+    const std::string body = p.request.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     p.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                     std::chrono::duration<double>(requestSeconds));
     enet_peer_send(peer, 0, enet_packet_create(body.data(), body.size(), ENET_PACKET_FLAG_RELIABLE));
@@ -242,7 +244,8 @@ void LobbyClient::Request(nlohmann::json request, Reply done) {
         return;
     }
     // The id is a number of at most ten digits, so the size check holds for the request as sent.
-    if (request.dump().size() + 16 > LobbyProtocol::MaxPacketBytes) {
+    if (request.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).size() + 16 >
+        LobbyProtocol::MaxPacketBytes) {
         Finish(std::move(done), OnlineResult::InvalidParameters);
         return;
     }
@@ -350,17 +353,17 @@ void LobbyClient::UpdateLobby(const std::string& lobbyId, const std::map<std::st
 }
 
 void LobbyClient::Search(const Query& query,
-                         std::function<void(OnlineResult, const std::vector<LobbyRecord>&)> done) {
+                         std::function<void(OnlineResult, const std::vector<std::optional<LobbyRecord>>&)> done) {
     Request({{"op", "search"},
              {"bucket", query.bucket},
              {"equals", query.equals},
              {"minFreeSlots", query.minFreeSlots},
              {"maxResults", query.maxResults}},
             [done = std::move(done)](OnlineResult r, const nlohmann::json& reply) {
-                std::vector<LobbyRecord> found;
+                std::vector<std::optional<LobbyRecord>> found;
                 if (r == OnlineResult::Success && reply.contains("lobbies") && reply["lobbies"].is_array())
                     for (const auto& item : reply["lobbies"])
-                        if (auto record = LobbyRecord::FromJson(item)) found.push_back(std::move(*record));
+                        found.push_back(LobbyRecord::FromJson(item));
                 done(r, found);
             });
 }

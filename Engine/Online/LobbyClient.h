@@ -56,6 +56,8 @@ public:
     /// Why the client cannot work (ENet would not start); "" when it can.
     const std::string& StartError();
     void SetServer(const std::string& host, std::uint16_t port);
+    /// A server was named for this client (by SetServer, the launch option or the environment).
+    bool ServerGiven() const { return serverGiven; }
     std::string ServerText() const;
     /// Whether this client may start the embedded server when its server does not answer.
     bool allowEmbedded = true;
@@ -77,8 +79,9 @@ public:
     /// lobby of the bucket (DuplicateNotAllowed).
     void UpdateLobby(const std::string& lobbyId, const std::map<std::string, std::string>& attributes,
                      const std::vector<std::string>& unique, Done done);
-    /// Lobbies of the bucket that match, oldest first. Records that do not read are left out.
-    void Search(const Query& query, std::function<void(OnlineResult, const std::vector<LobbyRecord>&)> done);
+    /// Lobbies of the bucket that match, oldest first; an entry that does not read is nothing.
+    void Search(const Query& query,
+                std::function<void(OnlineResult, const std::vector<std::optional<LobbyRecord>>&)> done);
     void Join(const std::string& lobbyId, std::function<void(OnlineResult, const LobbyRecord&)> done);
     void LeaveLobby(const std::string& lobbyId, Done done);
     void DestroyLobby(const std::string& lobbyId, Done done);
@@ -135,6 +138,7 @@ private:
     std::string startError;
     std::string serverHost;
     std::uint16_t serverPort = 0;
+    bool serverGiven = false;
     bool embeddedTried = false;
     Clock::time_point connectDeadline;
     std::uint32_t nextId = 1;

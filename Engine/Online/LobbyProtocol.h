@@ -16,7 +16,10 @@ class LobbyProtocol {
 public:
     /// The lobby service's port (the LAN match port is 7790).
     static constexpr std::uint16_t DefaultPort = 7791;
-    static constexpr std::size_t MaxPacketBytes = 8192;
+    /// largest request a server reads
+    static constexpr std::size_t MaxPacketBytes = 4096;
+    /// largest reply a client reads (a full search list)
+    static constexpr std::size_t MaxReplyBytes = 65536;
     static constexpr std::size_t MaxKeyBytes = 32;
     static constexpr std::size_t MaxValueBytes = 64;
     static constexpr std::size_t MaxAttributes = 8;

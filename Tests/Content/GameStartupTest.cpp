@@ -1,6 +1,7 @@
 #include "Content/GameStartup.h"
 
 #include "Engine/Core/StartupHooks.h"
+#include "Engine/Online/LobbyClient.h"
 #include "Runtime/Match/MatchManager.h"
 #include "Runtime/Match/Sim.h"
 #include "Tests/Runtime/Match/ServiceTest.h"
@@ -17,6 +18,8 @@ protected:
         StartupHooks::Clear();
         MatchManager::ApplyCarLook = nullptr;
         MatchManager::ApplyBallLook = nullptr;
+        LobbyClient::StartEmbedded = nullptr;
+        GameFlow::LeaveLobby = nullptr;
         ServiceTest::TearDown();
     }
 };
@@ -40,7 +43,7 @@ TEST_F(GameStartupTest, HooksRunInTheDocumentedOrder) {
     EXPECT_EQ(StartupHooks::Names(Stage::BeforeSceneLoad),
               (std::vector<std::string>{"DeviceLog.Boot", "PerfMode.Boot", "GameFlow.ResetStatics",
                                         "GameTime.ResetStatics", "Sim.ResetStatics", "BallPath.ResetStatics",
-                                        "CarCamera.ResetShake"}));
+                                        "CarCamera.ResetShake", "LobbyClient.Boot"}));
     EXPECT_EQ(StartupHooks::Names(Stage::AfterSceneLoad),
               (std::vector<std::string>{"GameSettings.Boot", "LaunchMode.Boot"}));
 }
