@@ -58,6 +58,7 @@ nlohmann::json LobbyService::HandleText(std::uint32_t connection, std::string_vi
 }
 
 bool LobbyService::TakeToken(Session& s) {
+    if (!rateLimited) return true;
     const auto now = Clock::now();
     const double seconds = std::chrono::duration<double>(now - s.refilled).count();
     s.refilled = now;
@@ -71,9 +72,9 @@ nlohmann::json LobbyService::Handle(std::uint32_t connection, const nlohmann::js
     Session& s = sessions[connection];
     nlohmann::json out = nlohmann::json::object();
     // Without a readable id the reply can still go out; the client then lets the request time out.
-    if (request.is_object() && request.contains("id") && request["id"].is_number_unsigned() &&
-        request["id"].get<std::uint64_t>() <= 0xffffffffu)
-        out["id"] = request["id"];
+    if (request.is_object() && request.contains("id") && request["id"].is_number_integer() &&
+        request["id"].get<long long>() >= 0 && request["id"].get<long long>() <= 0xffffffffll)
+        out["id"] = request["id"].get<long long>();
     OnlineResult result = OnlineResult::InvalidRequest;
     if (!request.is_object() || !out.contains("id") || !request.contains("op") || !request["op"].is_string()) {
         ++s.bad;

@@ -28,6 +28,8 @@ public:
     static constexpr double ContinuanceSeconds = 60.0;
 
     explicit LobbyService(LobbyStore& store);
+    /// Whether each connection is held to RequestsPerSecond (off only to measure the service).
+    bool rateLimited = true;
 
     /// A new connection from that address (the address the rendezvous hands out for it).
     void Connected(std::uint32_t connection, std::string address);

@@ -188,8 +188,9 @@ void LobbyClient::Send(std::uint32_t id, Outstanding& p) {
 
 void LobbyClient::OnReceived(const std::uint8_t* data, std::size_t size) {
     const auto reply = nlohmann::json::parse(data, data + size, nullptr, false);
-    if (!reply.is_object() || !reply.contains("id") || !reply["id"].is_number_unsigned()) return;
-    const auto id = reply["id"].get<std::uint64_t>();
+    if (!reply.is_object() || !reply.contains("id") || !reply["id"].is_number_integer()) return;
+    const auto id = reply["id"].get<long long>();
+    if (id < 0 || id > 0xffffffffll) return;
     if (id == 0) {
         if (Text(reply, "result") != "Success")
             Log::Warningf("NET online: the lobby server did not take the sign-in back ({})",
@@ -424,11 +425,10 @@ void LobbyClient::ResolveAttempt(std::string hostUserId, std::string socketName,
             return;
         }
         const std::string address = Text(reply, "address");
-        const auto port = reply.contains("port") && reply["port"].is_number_unsigned()
-                              ? reply["port"].get<std::uint64_t>()
-                              : 0;
+        const long long port =
+            reply.contains("port") && reply["port"].is_number_integer() ? reply["port"].get<long long>() : 0;
         if (r == OnlineResult::Success &&
-            (!LobbyProtocol::IsPlainText(address, 64) || port == 0 || port > 65535))
+            (!LobbyProtocol::IsPlainText(address, 64) || port <= 0 || port > 65535))
             r = OnlineResult::InvalidRequest;
         done(r, r == OnlineResult::Success ? address : "",
              r == OnlineResult::Success ? static_cast<std::uint16_t>(port) : 0);
