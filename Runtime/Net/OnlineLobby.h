@@ -10,12 +10,12 @@
 
 class LobbyClient;
 
-/// The game's one gateway to the online lobby service: signs the device in with its device id
-/// (making the online user when the service does not know the device) and opens, finds, joins and
-/// leaves lobbies. A lobby is only a meeting point; its owner's user id is what a guest connects to.
-/// Every operation reports through the caller's handler, on the main thread, plus an upper-case
-/// Status text; none throws and none retries. Operations may overlap; Leave drops the answers of the
-/// lobby operations still under way (their handlers then get a failure).
+/// Everything the game asks of vorbund-lobbyd goes through here: sign-in by device id (a device the
+/// service has never seen gets a new user), then rooms to open, look up, enter and quit. A room only
+/// brings players together; a guest then connects to the id of the room's owner. Results come back
+/// through the caller's handler on the main thread, with an upper-case Status text; nothing throws or
+/// tries again. Calls may overlap; Leave cancels the room calls still waiting for their answers
+/// (their handlers then get a failure).
 class OnlineLobby {
 public:
     static constexpr const char* Bucket = "vorbund:1";
@@ -39,7 +39,7 @@ public:
     bool Configured() const { return configured; }
     const std::string& Status() const { return status; }
     void SetStatus(std::string text) { status = std::move(text); }
-    /// the room code of the lobby this device is in; "" when none
+    /// code of the room this device hosts or has joined; "" outside a room
     const std::string& Code() const { return code; }
     void SetCode(std::string text) { code = std::move(text); }
     bool Busy() const { return busy; }
@@ -48,10 +48,10 @@ public:
     const std::string& UserId() const { return user; }
 
     void Login(Done done);
-    /// Joins the oldest open quick lobby of another player with that team size, else opens one.
+    /// Enters the oldest waiting quick room of someone else for that team size; with none, hosts one.
     void Quick(int teams, QuickDone done);
-    /// The code of an open quick lobby whose owner id sorts before this user's; changes neither Status
-    /// nor Busy.
+    /// For the merge of two lone quick hosts: the code of a waiting quick room whose owner's id is
+    /// smaller than ours. Leaves Status and Busy as they are.
     void FindOlderQuick(int teams, CodeDone done);
     void HostRoom(int teams, bool quick, TextDone done);
     void JoinCode(const std::string& typed, TextDone done);
@@ -64,10 +64,10 @@ public:
     OnlineLobby(LobbyClient& client, std::string profile);
     /// Forgets the single instance (tests); the next Instance makes a new one.
     static void ResetInstance();
-    /// "PLAYER" for an empty text, else at most its first n UTF-16 code units, cut between code points
-    /// (an invalid byte is dropped).
+    /// "PLAYER" for an empty text; else as many whole characters as fit in n UTF-16 units (bytes that
+    /// are not UTF-8 are dropped).
     static std::string Clip(const std::string& s, std::size_t n);
-    /// Some command-line argument equals key, ignoring case.
+    /// Whether key is on the command line, in any letter case.
     static bool HasArg(const std::string& key);
     /// The name the service is told: the machine's host name.
     static std::string DeviceName();
