@@ -102,7 +102,7 @@ OnlineResult LobbyService::Dispatch(Session& s, const std::string& op, const nlo
     if (op == "createUser") return CreateUser(s, in, out);
     if (op == "resolve") return Resolve(in, out);
     const bool known = op == "createLobby" || op == "updateLobby" || op == "search" || op == "join" ||
-                       op == "leave" || op == "destroy" || op == "register";
+                       op == "leave" || op == "destroy" || op == "register" || op == "unregister";
     if (!known) return OnlineResult::InvalidRequest;
     if (s.user.empty()) return OnlineResult::InvalidUser;
     if (op == "createLobby") return CreateLobby(s, in, out);
@@ -111,6 +111,7 @@ OnlineResult LobbyService::Dispatch(Session& s, const std::string& op, const nlo
     if (op == "join") return Join(s, in, out);
     if (op == "leave") return Leave(s, in);
     if (op == "destroy") return Destroy(s, in);
+    if (op == "unregister") return Unregister(s, in);
     return Register(s, in);
 }
 
@@ -239,6 +240,15 @@ OnlineResult LobbyService::Register(Session& s, const nlohmann::json& in) {
     const OnlineResult r = store.Register(s.user, socket, endpoint);
     if (r == OnlineResult::Success) s.registered[socket] = endpoint;
     return r;
+}
+
+OnlineResult LobbyService::Unregister(Session& s, const nlohmann::json& in) {
+    const std::string socket = TextField(in, "socket", LobbyProtocol::MaxKeyBytes);
+    auto it = s.registered.find(socket);
+    if (it == s.registered.end()) return OnlineResult::NotFound;
+    store.Unregister(s.user, socket, it->second);
+    s.registered.erase(it);
+    return OnlineResult::Success;
 }
 
 OnlineResult LobbyService::Resolve(const nlohmann::json& in, nlohmann::json& out) {

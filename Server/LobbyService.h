@@ -71,6 +71,7 @@ private:
     OnlineResult Leave(Session& s, const nlohmann::json& in);
     OnlineResult Destroy(Session& s, const nlohmann::json& in);
     OnlineResult Register(Session& s, const nlohmann::json& in);
+    OnlineResult Unregister(Session& s, const nlohmann::json& in);
     OnlineResult Resolve(const nlohmann::json& in, nlohmann::json& out);
 
     LobbyStore& store;

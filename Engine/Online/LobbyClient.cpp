@@ -405,6 +405,13 @@ void LobbyClient::Register(const std::string& socketName, std::uint16_t port, Do
             });
 }
 
+void LobbyClient::Unregister(const std::string& socketName, Done done) {
+    Request({{"op", "unregister"}, {"socket", socketName}},
+            [done = std::move(done)](OnlineResult r, const nlohmann::json&) {
+                if (done) done(r);
+            });
+}
+
 void LobbyClient::Resolve(const std::string& hostUserId, const std::string& socketName, double waitSeconds,
                           std::function<void(OnlineResult, const std::string&, std::uint16_t)> done) {
     const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(

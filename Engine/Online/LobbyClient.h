@@ -87,6 +87,8 @@ public:
     void DestroyLobby(const std::string& lobbyId, Done done);
     /// Rendezvous: tells the service that this user's match socket of that name listens on port.
     void Register(const std::string& socketName, std::uint16_t port, Done done);
+    /// Rendezvous: withdraws this connection's entry for that socket name (the room closed).
+    void Unregister(const std::string& socketName, Done done);
     /// Rendezvous: the address and port a host registered for that socket name. While the host has not
     /// registered yet (it is still loading its arena), asks again until waitSeconds have passed.
     void Resolve(const std::string& hostUserId, const std::string& socketName, double waitSeconds,
@@ -99,6 +101,8 @@ public:
     /// Drops the connection; every request in flight completes with NoConnection.
     void Disconnect();
     bool Connected() const { return state == State::Connected; }
+    /// A user has signed in through this client (it signs in again by itself after a reconnection).
+    bool SignedIn() const { return resumeLogin.has_value(); }
     int Pending() const { return static_cast<int>(pending.size()); }
 
 private:

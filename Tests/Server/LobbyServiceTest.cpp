@@ -180,6 +180,9 @@ TEST_P(LobbyServiceTest, RendezvousGivesTheAddressTheServerSaw) {
     EXPECT_EQ(where["port"], 50123);
     EXPECT_EQ(R(Ask(2, {{"op", "register"}, {"socket", "Vorbund"}, {"port", 1}})), "InvalidUser")
         << "only a signed-in connection registers";
+    EXPECT_EQ(R(Ask(1, {{"op", "unregister"}, {"socket", "Vorbund"}})), "Success");
+    EXPECT_EQ(R(Ask(2, {{"op", "resolve"}, {"userId", host}, {"socket", "Vorbund"}})), "NotFound") << "withdrawn";
+    EXPECT_EQ(R(Ask(1, {{"op", "unregister"}, {"socket", "Vorbund"}})), "NotFound");
 }
 
 TEST_P(LobbyServiceTest, BadRequestsGetOneClearAnswer) {

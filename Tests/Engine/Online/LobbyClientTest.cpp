@@ -89,6 +89,8 @@ TEST_F(LobbyClientTest, ResolveWaitsForAHostStillLoading) {
         host.CreateUser(token, [&](OnlineResult, const std::string& id) { hostUser = id; });
     });
     ASSERT_TRUE(PumpUntil([&] { return !hostUser.empty(); }));
+    EXPECT_TRUE(host.SignedIn());
+    EXPECT_FALSE(guest.SignedIn()) << "resolving needs no sign-in";
 
     OnlineResult result = OnlineResult::InvalidRequest;
     std::string address;
