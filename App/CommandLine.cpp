@@ -44,7 +44,7 @@ const std::vector<Option>& Table() {
         {Id::Lobby,
          {"--lobby"},
          "HOST:PORT",
-         "the lobby server for online play (else $VORBUND_LOBBY, else one on 127.0.0.1:7791 or in the game)"},
+         "the lobby server for online play (else $VORBUND_LOBBY, else 127.0.0.1:7791)"},
         {Id::Profile,
          {"--profile"},
          "NAME",
