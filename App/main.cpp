@@ -10,6 +10,8 @@
 #include "Engine/Core/StartupHooks.h"
 #include "Engine/Input/Input.h"
 #include "Engine/Input/SdlInput.h"
+#include "Engine/Online/DeviceIdStore.h"
+#include "Engine/Online/LobbyClient.h"
 #include "Engine/Render/Window.h"
 #include "Runtime/Match/DeviceLog.h"
 #include "Runtime/Match/GameFlow.h"
@@ -47,6 +49,9 @@ public:
 int Run(const CommandLine::Options& options, const std::vector<std::string>& args) {
     Session session;
     MatchManager::ShowHudAtStart = options.debugHud;
+    // Which lobby server, and which identity (two processes on one machine, two players).
+    if (!options.lobby.empty()) LobbyClient::ConfigureServer(options.lobby);
+    if (!options.profile.empty()) DeviceIdStore::SetProfile(options.profile);
     Application::SetCommandLine(args);
 
     const bool screenshot = !options.loop.screenshotPath.empty();
