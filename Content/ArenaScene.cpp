@@ -6,6 +6,7 @@
 #include "Content/BallBuilder.h"
 #include "Content/BallModels.h"
 #include "Content/CarBuilder.h"
+#include "Content/FxTemplates.h"
 #include "Content/PadBuilder.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Physics/BoxCollider.h"
@@ -145,6 +146,8 @@ void ArenaScene::Build(Scene& scene) {
 
     GoalVolume(scene, "Goal_Blue", "Blue", 1.0f, match);
     GoalVolume(scene, "Goal_Orange", "Orange", -1.0f, match);
+
+    FxTemplates::AddTo(scene);
 
     ArenaCamera::Rig(scene);
 }
