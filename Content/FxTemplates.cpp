@@ -260,7 +260,8 @@ GameObject* BuildGoal(Scene& scene, bool orange) {
     flash.startColor = flash.startColorAlt = Color::White();
     flash.sizeOverLifetime = FloatCurve::Linear(0.6f, 1.6f);
     flash.colorOverLifetime = ColorCurve::Linear(Color::White(), team.WithAlpha(0.0f));
-    Child(scene, *root, "Flash", flash, Quaternion::Identity());
+    // Out of the goal mouth, so that the goal's own frame does not bury it.
+    Child(scene, *root, "Flash", flash, Quaternion::Identity())->transform().SetLocalPosition({0, 1, 3});
 
     Data rings = OneShot(36, 108);
     rings.bursts = {{0.0f, 36, 3, 0.3f}};
@@ -286,7 +287,7 @@ GameObject* BuildGoal(Scene& scene, bool orange) {
     wave.startSize = 1.2f;
     wave.startColor = wave.startColorAlt = Color::Lerp(team, Color::White(), 0.3f);
     wave.sizeOverLifetime = FloatCurve::Linear(1.0f, 2.0f);
-    wave.colorOverLifetime = Fade(0.5f, 0.0f);
+    wave.colorOverLifetime = Fade(0.7f, 0.0f);
     wave.speedOverLifetime = FloatCurve::Linear(1.0f, 0.25f);
     Child(scene, *root, "Wave", wave, Quaternion::Identity());
     return root;
