@@ -6,6 +6,8 @@
 #include "Engine/Render/ParticleSystem.h"
 #include "Runtime/Presentation/FxDirector.h"
 
+#include <string>
+
 namespace {
 using Data = ParticleSystem::Data;
 
@@ -293,49 +295,47 @@ GameObject* BuildGoal(Scene& scene, bool orange) {
     return root;
 }
 
-std::shared_ptr<const Prefab> Cached(std::shared_ptr<const Prefab>& slot, const char* name,
-                                     Prefab::Builder build) {
-    if (!slot) slot = Prefab::Make(name, std::move(build));
-    return slot;
+/// One template per team made by build(scene, orange), named prefix + "Blue" or "Orange", made once.
+template <GameObject* (*Build)(Scene&, bool)>
+std::shared_ptr<const Prefab> TeamTemplate(const char* prefix, bool orange) {
+    static const std::shared_ptr<const Prefab> blue =
+        Prefab::Make(std::string(prefix) + "Blue", [](Scene& s) { return Build(s, false); });
+    static const std::shared_ptr<const Prefab> orng =
+        Prefab::Make(std::string(prefix) + "Orange", [](Scene& s) { return Build(s, true); });
+    return orange ? orng : blue;
 }
 } // namespace
 
 std::shared_ptr<const Prefab> FxTemplates::Nitro(bool orange) {
-    static std::shared_ptr<const Prefab> blue, orng;
-    return orange ? Cached(orng, "FX_Nitro_Orange", [](Scene& s) { return BuildNitro(s, true); })
-                  : Cached(blue, "FX_Nitro_Blue", [](Scene& s) { return BuildNitro(s, false); });
+    return TeamTemplate<&BuildNitro>("FX_Nitro_", orange);
 }
 
 std::shared_ptr<const Prefab> FxTemplates::Supersonic(bool orange) {
-    static std::shared_ptr<const Prefab> blue, orng;
-    return orange ? Cached(orng, "FX_NitroSuper_Orange", [](Scene& s) { return BuildSupersonic(s, true); })
-                  : Cached(blue, "FX_NitroSuper_Blue", [](Scene& s) { return BuildSupersonic(s, false); });
-}
-
-std::shared_ptr<const Prefab> FxTemplates::PickupBig() {
-    static std::shared_ptr<const Prefab> p;
-    return Cached(p, "FX_Pickup_Big", &BuildPickupBig);
-}
-
-std::shared_ptr<const Prefab> FxTemplates::PickupSmall() {
-    static std::shared_ptr<const Prefab> p;
-    return Cached(p, "FX_Pickup_Small", &BuildPickupSmall);
+    return TeamTemplate<&BuildSupersonic>("FX_NitroSuper_", orange);
 }
 
 std::shared_ptr<const Prefab> FxTemplates::Goal(bool orange) {
-    static std::shared_ptr<const Prefab> blue, orng;
-    return orange ? Cached(orng, "FX_Goal_Orange", [](Scene& s) { return BuildGoal(s, true); })
-                  : Cached(blue, "FX_Goal_Blue", [](Scene& s) { return BuildGoal(s, false); });
+    return TeamTemplate<&BuildGoal>("FX_Goal_", orange);
+}
+
+std::shared_ptr<const Prefab> FxTemplates::PickupBig() {
+    static const auto p = Prefab::Make("FX_Pickup_Big", &BuildPickupBig);
+    return p;
+}
+
+std::shared_ptr<const Prefab> FxTemplates::PickupSmall() {
+    static const auto p = Prefab::Make("FX_Pickup_Small", &BuildPickupSmall);
+    return p;
 }
 
 std::shared_ptr<const Prefab> FxTemplates::Demolition() {
-    static std::shared_ptr<const Prefab> p;
-    return Cached(p, "FX_Demolition", &BuildDemolition);
+    static const auto p = Prefab::Make("FX_Demolition", &BuildDemolition);
+    return p;
 }
 
 std::shared_ptr<const Prefab> FxTemplates::JumpPuff() {
-    static std::shared_ptr<const Prefab> p;
-    return Cached(p, "FX_JumpPuff", &BuildJumpPuff);
+    static const auto p = Prefab::Make("FX_JumpPuff", &BuildJumpPuff);
+    return p;
 }
 
 void FxTemplates::Fill(FxDirector& fx) {

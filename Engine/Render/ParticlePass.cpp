@@ -1,6 +1,5 @@
 #include "Engine/Render/ParticlePass.h"
 
-#include "Engine/Core/SceneManager.h"
 #include "Engine/Core/Transform.h"
 #include "Engine/Render/Camera.h"
 #include "Engine/Render/Material.h"
@@ -76,6 +75,9 @@ std::shared_ptr<Material> MaterialFor(BlendMode blend) {
     return blend == BlendMode::Alpha ? alpha : add;
 }
 
+const int CameraRightId = Shader::PropertyToID("_CameraRight");
+const int CameraUpId = Shader::PropertyToID("_CameraUp");
+
 Matrix4x4 Instance(Vector3 at, float size, Color c) {
     Matrix4x4 m;
     m.m = {at.x, at.y, at.z, size, c.r, c.g, c.b, c.a, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -100,9 +102,8 @@ void ParticlePass::Collect(const Camera& camera) {
     particles = 0;
     const Vector3 eye = camera.transform().Position();
     const Vector3 forward = camera.transform().Forward();
-    SceneManager::ForEachComponent([&](Component& c) {
-        auto* ps = dynamic_cast<ParticleSystem*>(&c);
-        if (!ps || ps->ParticleCount() == 0) return;
+    for (const ParticleSystem* ps : ParticleSystem::EnabledSystems()) {
+        if (ps->ParticleCount() == 0 || !ps->IsActiveAndEnabled()) continue;
         if (ps->Settings().blend == BlendMode::Alpha)
             ps->ForEachParticle([&](Vector3 at, float size, Color col) {
                 alpha.push_back({Vector3::Dot(at - eye, forward), Instance(at, size, col)});
@@ -110,7 +111,7 @@ void ParticlePass::Collect(const Camera& camera) {
         else
             ps->ForEachParticle(
                 [&](Vector3 at, float size, Color col) { additive.push_back(Instance(at, size, col)); });
-    });
+    }
     std::stable_sort(alpha.begin(), alpha.end(), [](const Sorted& a, const Sorted& b) { return a.depth > b.depth; });
     ordered.clear();
     for (const Sorted& s : alpha)
@@ -128,8 +129,8 @@ void ParticlePass::Batch(BlendMode blend, std::span<const Matrix4x4> instances, 
         InstancedDraw& d = batches[used++];
         d.mesh = Quad();
         d.material = MaterialFor(blend);
-        d.overrides.SetVector(Shader::PropertyToID("_CameraRight"), right);
-        d.overrides.SetVector(Shader::PropertyToID("_CameraUp"), up);
+        d.overrides.SetVector(CameraRightId, right);
+        d.overrides.SetVector(CameraUpId, up);
         d.transforms.assign(instances.begin() + static_cast<std::ptrdiff_t>(at),
                             instances.begin() + static_cast<std::ptrdiff_t>(at + n));
         particles += static_cast<int>(n);

@@ -10,6 +10,9 @@
 #include <cmath>
 
 namespace {
+/// Kept by the systems themselves, so that the pass never walks the whole scene.
+std::vector<ParticleSystem*> enabledSystems;
+
 /// A frame longer than this many emission cycles is cut, so a tiny cycle cannot stall the frame.
 constexpr int MaxCyclesPerStep = 256;
 
@@ -177,15 +180,23 @@ void ParticleSystem::Simulate(float dt) {
     hasLastOrigin = true;
 }
 
+Vector3 ParticleSystem::WorldOrigin() const {
+    return transform().Position();
+}
+
+Quaternion ParticleSystem::WorldRotation() const {
+    return transform().Rotation();
+}
+
 Vector3 ParticleSystem::ParticlePosition(int i) const {
     const Vector3 p = live.at(static_cast<size_t>(i)).position;
     if (data.simulationSpace == ParticleSpace::World) return p;
-    return transform().Position() + transform().Rotation() * p;
+    return WorldOrigin() + WorldRotation() * p;
 }
 
 float ParticleSystem::ParticleSize(int i) const {
     const Live& p = live.at(static_cast<size_t>(i));
-    return p.size * std::max(0.0f, data.sizeOverLifetime.Evaluate(Life(p)));
+    return SizeAt(p, Life(p));
 }
 
 Color ParticleSystem::ParticleColor(int i) const {
@@ -201,6 +212,23 @@ int ParticleSystem::LiveCount(const GameObject& root) {
     for (const Transform* c : root.transform().Children())
         n += LiveCount(c->gameObject());
     return n;
+}
+
+const std::vector<ParticleSystem*>& ParticleSystem::EnabledSystems() {
+    return enabledSystems;
+}
+
+ParticleSystem::~ParticleSystem() {
+    // However the object goes, the list never keeps a dead system.
+    std::erase(enabledSystems, this);
+}
+
+void ParticleSystem::OnEnable() {
+    enabledSystems.push_back(this);
+}
+
+void ParticleSystem::OnDisable() {
+    std::erase(enabledSystems, this);
 }
 
 void ParticleSystem::Update() {

@@ -1,5 +1,6 @@
 #pragma once
 #include "Engine/Core/Component.h"
+#include "Engine/Core/Quaternion.h"
 #include "Engine/Core/Vector3.h"
 #include "Engine/Render/Color.h"
 #include "Engine/Render/ParticleCurve.h"
@@ -83,6 +84,8 @@ public:
         BlendMode blend = BlendMode::Additive;
     };
 
+    ~ParticleSystem() override;
+
     /// Sets the look; resets the particles and reserves room for maxParticles (the only allocation).
     void Configure(const Data& d);
     const Data& Settings() const { return data; }
@@ -118,14 +121,23 @@ public:
 
     /// Live particles of the active systems on root and below it.
     static int LiveCount(const GameObject& root);
+    /// The systems that are enabled on active objects, in the order they were enabled.
+    static const std::vector<ParticleSystem*>& EnabledSystems();
 
+    void OnEnable() override;
     void Update() override;
+    void OnDisable() override;
 
     // Internal: for the particle pass.
     /// Calls f(world position, size, colour) for every live particle.
     template <class F> void ForEachParticle(F&& f) const {
-        for (int i = 0; i < ParticleCount(); ++i)
-            f(ParticlePosition(i), ParticleSize(i), ParticleColor(i));
+        const bool local = data.simulationSpace == ParticleSpace::Local;
+        const Vector3 origin = local ? WorldOrigin() : Vector3::Zero();
+        const Quaternion rot = local ? WorldRotation() : Quaternion::Identity();
+        for (const Live& p : live) {
+            const float t = Life(p);
+            f(local ? origin + rot * p.position : p.position, SizeAt(p, t), p.color * data.colorOverLifetime.Evaluate(t));
+        }
     }
 
 private:
@@ -147,6 +159,12 @@ private:
     float Random();
     float Pick(Range r) { return r.min + (r.max - r.min) * Random(); }
     float Life(const Live& p) const { return p.lifetime > 0.0f ? p.age / p.lifetime : 1.0f; }
+    float SizeAt(const Live& p, float life) const {
+        const float k = data.sizeOverLifetime.Evaluate(life);
+        return k > 0.0f ? p.size * k : 0.0f;
+    }
+    Vector3 WorldOrigin() const;
+    Quaternion WorldRotation() const;
     int Scaled(int count) const;
 
     Data data;

@@ -1,11 +1,7 @@
 #include "Runtime/Presentation/FxDirector.h"
 #include "Content/ArenaScene.h"
-#include "Content/ContentRegistry.h"
 #include "Content/FxTemplates.h"
-#include "Content/GameStartup.h"
 #include "Engine/Core/Prefab.h"
-#include "Engine/Core/Resources.h"
-#include "Engine/Core/StartupHooks.h"
 #include "Engine/Physics/Physics.h"
 #include "Engine/Physics/Rigidbody.h"
 #include "Engine/Render/ParticleSystem.h"
@@ -14,13 +10,13 @@
 #include "Runtime/Match/BallController.h"
 #include "Runtime/Match/BoostPad.h"
 #include "Runtime/Match/CarController.h"
-#include "Runtime/Match/Cosmetics.h"
 #include "Runtime/Match/GameEvents.h"
 #include "Runtime/Match/MatchManager.h"
-#include "Runtime/Match/Sim.h"
 #include "Tests/Runtime/Match/ServiceTest.h"
+#include "Tests/Runtime/Presentation/ArenaStart.h"
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -30,24 +26,10 @@ class FxWorld : public ServiceTest {
 protected:
     void SetUp() override {
         ServiceTest::SetUp();
-        Log::SetConsole(false);
-        Resources::Clear();
-        Cosmetics::ForgetLoaded();
-        Sim::ResetStatics();
-        GameTime::Apply();
-        Physics::ResetSettings();
-        StartupHooks::Clear();
-        GameStartup::Register();
-        ContentRegistry::Register();
+        start.emplace();
     }
     void TearDown() override {
-        MatchManager::ApplyCarLook = nullptr;
-        MatchManager::ApplyBallLook = nullptr;
-        MatchManager::CloneCar = nullptr;
-        StartupHooks::Clear();
-        Resources::Clear();
-        Cosmetics::ForgetLoaded();
-        Log::SetConsole(true);
+        start.reset();
         ServiceTest::TearDown();
     }
     /// The arena in free play, one frame in, with the blue car on a scripted input.
@@ -62,12 +44,6 @@ protected:
         blue = match->Cars().at(0);
         orange = match->Cars().at(1);
         blue->SetInput(&script);
-    }
-    /// Puts a car at rest on the floor at a place and heading.
-    static void Place(CarController& car, Vector3 at, float yaw, float boost) {
-        car.ResetTo(at, Quaternion::Euler(0, yaw, 0));
-        car.boost = boost;
-        Physics::SyncTransforms();
     }
     /// The live particles under the direct children of under whose names start with prefix, as the test
     /// lab counts them.
@@ -104,6 +80,7 @@ protected:
     CarController* blue = nullptr;
     CarController* orange = nullptr;
     ScriptedCarInput script;
+    std::optional<ArenaStart> start;
 };
 } // namespace
 
@@ -165,7 +142,7 @@ TEST_F(FxWorld, EachOneShotStaysWithinItsBudgetAndIsGoneAfterItsLife) {
 
 TEST_F(FxWorld, BoostingShowsTheExhaustThenTheSupersonicOneWithinTheirBudgets) {
     Load();
-    Place(*blue, {0, 0.05f, 38}, 180, 100);
+    ArenaStart::Place(*blue, {0, 0.05f, 38}, 180, 100);
     script.Hold(Boosting());
     int superFrame = -1;
     int nitroPeak = 0, superPeak = 0;

@@ -1,9 +1,5 @@
 // The arena's effects drawn by the real GL device, seen through the match's own camera.
 #include "Content/ArenaScene.h"
-#include "Content/ContentRegistry.h"
-#include "Content/GameStartup.h"
-#include "Engine/Core/Resources.h"
-#include "Engine/Core/StartupHooks.h"
 #include "Engine/Physics/Physics.h"
 #include "Engine/Physics/Rigidbody.h"
 #include "Engine/Render/Camera.h"
@@ -12,12 +8,10 @@
 #include "Runtime/Control/ScriptedCarInput.h"
 #include "Runtime/Match/BallController.h"
 #include "Runtime/Match/CarController.h"
-#include "Runtime/Match/Cosmetics.h"
-#include "Runtime/Match/GameTime.h"
 #include "Runtime/Match/MatchManager.h"
-#include "Runtime/Match/Sim.h"
 #include "Runtime/Presentation/FxDirector.h"
 #include "Tests/Engine/Render/ScreenFixture.h"
+#include "Tests/Runtime/Presentation/ArenaStart.h"
 
 #include <functional>
 
@@ -28,16 +22,6 @@ constexpr int W = 480, H = 270;
 class ArenaFx {
 public:
     ArenaFx() {
-        Log::SetConsole(false);
-        Resources::Clear();
-        Cosmetics::ForgetLoaded();
-        Sim::ResetStatics();
-        GameTime::ResetStatics();
-        GameTime::Apply();
-        Physics::ResetSettings();
-        StartupHooks::Clear();
-        GameStartup::Register();
-        ContentRegistry::Register();
         SceneManager::LoadScene(ArenaScene::Name);
         FrameLoop::Frame(1.0 / 60.0);
         match = SceneManager::FindObjectOfType<MatchManager>();
@@ -50,21 +34,6 @@ public:
         orange->useBot = false;
         orange->SetInput(&still);
     }
-    ~ArenaFx() {
-        MatchManager::ApplyCarLook = nullptr;
-        MatchManager::ApplyBallLook = nullptr;
-        MatchManager::CloneCar = nullptr;
-        StartupHooks::Clear();
-        GameTime::ResetStatics();
-        Resources::Clear();
-        Cosmetics::ForgetLoaded();
-        Log::SetConsole(true);
-    }
-    static void Place(CarController& car, Vector3 at, float yaw, float boost) {
-        car.ResetTo(at, Quaternion::Euler(0, yaw, 0));
-        car.boost = boost;
-        Physics::SyncTransforms();
-    }
     /// Frames of 1/60 s until done or at most n.
     static int FramesUntil(int n, const std::function<bool()>& done) {
         int f = 0;
@@ -74,6 +43,7 @@ public:
     }
 
     TempDataDir data;
+    ArenaStart start;
     MatchManager* match = nullptr;
     FxDirector* fx = nullptr;
     CarController* blue = nullptr;
@@ -108,7 +78,7 @@ std::vector<GameObject*> Named(const Transform& under, const std::string& prefix
 TEST_F(Screen, BoostingCarsTrailTheirExhaustBehindThem) {
     ArenaFx arena;
     ASSERT_TRUE(arena.fx && arena.blue);
-    ArenaFx::Place(*arena.blue, {0, 0.05f, 38}, 180, 100);
+    ArenaStart::Place(*arena.blue, {0, 0.05f, 38}, 180, 100);
     CarControls go;
     go.throttle = 1;
     go.boost = true;
@@ -131,8 +101,8 @@ TEST_F(Screen, BoostingCarsTrailTheirExhaustBehindThem) {
 TEST_F(Screen, ADemolitionBurstsWhereTheVictimWas) {
     ArenaFx arena;
     ASSERT_TRUE(arena.fx && arena.blue);
-    ArenaFx::Place(*arena.orange, {0, 0.05f, -10}, 0, 0);
-    ArenaFx::Place(*arena.blue, {0, 0.05f, 38}, 180, 100);
+    ArenaStart::Place(*arena.orange, {0, 0.05f, -10}, 0, 0);
+    ArenaStart::Place(*arena.blue, {0, 0.05f, 38}, 180, 100);
     CarControls go;
     go.throttle = 1;
     go.boost = true;
@@ -158,7 +128,7 @@ TEST_F(Screen, ADemolitionBurstsWhereTheVictimWas) {
 TEST_F(Screen, AGoalFlashesThenRingsThenSendsAWave) {
     ArenaFx arena;
     ASSERT_TRUE(arena.fx && arena.blue);
-    ArenaFx::Place(*arena.blue, {0, 0.05f, -30}, 180, 0);
+    ArenaStart::Place(*arena.blue, {0, 0.05f, -30}, 180, 0);
     BallController* ball = arena.match->ball.Get();
     ball->Body()->SetPosition({0, 1, -46.3f});
     Physics::SyncTransforms();
