@@ -132,5 +132,5 @@ void BM_FxPeakSimulateAndDrawGL(benchmark::State& state) {
         return stats.particles;
     });
 }
-BENCHMARK(BM_FxPeakSimulateAndDrawGL)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FxPeakSimulateAndDrawGL)->Unit(benchmark::kMicrosecond)->UseRealTime();
 } // namespace
