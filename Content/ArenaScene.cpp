@@ -6,6 +6,7 @@
 #include "Content/BallBuilder.h"
 #include "Content/BallModels.h"
 #include "Content/CarBuilder.h"
+#include "Content/FxTemplates.h"
 #include "Content/PadBuilder.h"
 #include "Engine/Audio/AudioListener.h"
 #include "Engine/Core/GameObject.h"
@@ -147,6 +148,8 @@ void ArenaScene::Build(Scene& scene) {
 
     GoalVolume(scene, "Goal_Blue", "Blue", 1.0f, match);
     GoalVolume(scene, "Goal_Orange", "Orange", -1.0f, match);
+
+    FxTemplates::AddTo(scene);
 
     ArenaCamera::Rig(scene);
     // The ears ride with the chase camera; the sounds of the match come from "SFX".
