@@ -75,6 +75,8 @@ public:
     const std::string& Status() const { return status; }
     bool Online() const { return online; }
     bool Built() const { return transport != nullptr; }
+    /// the port a running host listens on (the system's pick for port 0 and online rooms), else 0
+    uint16_t Port() const { return transport ? transport->LocalPort() : 0; }
 
     // host side
     Event<int, const NetHello&> HelloReceived;
