@@ -184,36 +184,49 @@ const char* NetCodec::Decode(NetReader& r, SimWorld::State& s) {
     if (pads > static_cast<int>(s.pads.size())) return "more pads than the world";
     if (left != BodyLength(cars, pads)) return left < BodyLength(cars, pads) ? "too short" : "too long";
 
-    // Decode into a copy, so a bad value found late changes nothing.
-    thread_local SimWorld::State out;
-    out = s;
+    // Decode into temporaries, so a bad value found late changes nothing.
+    thread_local std::vector<CarController::State> carsIn;
+    thread_local std::vector<BoostPad::State> padsIn;
+    std::array<int, 255> bumped;
+    carsIn.resize(static_cast<size_t>(cars));
+    padsIn.resize(static_cast<size_t>(pads));
     const int worldCars = static_cast<int>(s.cars.size());
-    out.lastBumped.resize(s.cars.size(), -1);
-    out.carSaved.resize(s.cars.size(), false);
-    out.tick = r.I32();
+    const int tick = r.I32();
     r.U8();
     for (int i = 0; i < cars; ++i) {
-        out.cars[i] = ReadCar(r, worldCars, out.lastBumped[i]);
-        out.carSaved[i] = true;
-        if (!UnitLength(out.cars[i].rot)) return "car rotation not a unit quaternion";
+        carsIn[i] = ReadCar(r, worldCars, bumped[i]);
+        if (!UnitLength(carsIn[i].rot)) return "car rotation not a unit quaternion";
     }
-    out.ball = ReadBall(r, worldCars, out.ballLastTouch);
-    if (!UnitLength(out.ball.rot)) return "ball rotation not a unit quaternion";
+    int ballTouch = -1;
+    BallController::State ball = ReadBall(r, worldCars, ballTouch);
+    if (!UnitLength(ball.rot)) return "ball rotation not a unit quaternion";
     r.U8();
-    for (int i = 0; i < pads; ++i) {
-        BoostPad::State& p = out.pads[i];
+    for (BoostPad::State& p : padsIn) {
         p.readyAt = r.F32();
         p.takenAt = r.F32();
         p.waiting = r.Bool();
     }
-    out.match = ReadMatch(r);
-    out.blast = ReadBlast(r);
+    MatchManager::State match = ReadMatch(r);
+    const GoalBlast::State blast = ReadBlast(r);
     if (r.Failed() || r.Position() - start != left) return "too short";
     if (r.SawNonFinite()) return "a number is not finite";
-    if (static_cast<int>(out.match.phase) > MaxPhase) return "unknown match phase";
+    if (static_cast<int>(match.phase) > MaxPhase) return "unknown match phase";
     // The match turns any index of zero or more into a spot; -1 means none yet; lower is nonsense.
-    if (out.match.kickoffIndex < -1) return "kickoff index out of range";
-    std::swap(s, out);
+    if (match.kickoffIndex < -1) return "kickoff index out of range";
+
+    s.tick = tick;
+    s.lastBumped.resize(s.cars.size(), -1);
+    s.carSaved.resize(s.cars.size(), false);
+    for (int i = 0; i < cars; ++i) {
+        s.cars[i] = std::move(carsIn[i]);
+        s.lastBumped[i] = bumped[i];
+        s.carSaved[i] = true;
+    }
+    s.ball = ball;
+    s.ballLastTouch = ballTouch;
+    std::copy(padsIn.begin(), padsIn.end(), s.pads.begin());
+    s.match = std::move(match);
+    s.blast = blast;
     return nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include "Engine/Core/Vector3.h"
 #include "Runtime/Net/NetPad.h"
 
+#include <bit>
 #include <cstdint>
 #include <span>
 
@@ -20,20 +21,47 @@ public:
     /// some float read was NaN or infinite (a peer of ours never sends one)
     bool SawNonFinite() const { return nonFinite; }
 
-    uint8_t U8();
+    uint8_t U8() {
+        const uint8_t* at = Take(1);
+        return at ? at[0] : 0;
+    }
     int8_t I8() { return static_cast<int8_t>(U8()); }
     /// any non-zero byte is true
     bool Bool() { return U8() != 0; }
     int16_t I16();
-    int32_t I32();
-    float F32();
-    Vector3 V3();
-    Quaternion Q4();
+    int32_t I32() {
+        const uint8_t* at = Take(4);
+        if (!at) return 0;
+        return static_cast<int32_t>(at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24);
+    }
+    float F32() {
+        const auto bits = static_cast<uint32_t>(I32());
+        // all exponent bits set: an infinity or a NaN
+        if ((bits & 0x7F800000u) == 0x7F800000u) nonFinite = true;
+        return std::bit_cast<float>(bits);
+    }
+    Vector3 V3() {
+        const float x = F32(), y = F32(), z = F32();
+        return {x, y, z};
+    }
+    Quaternion Q4() {
+        const float x = F32(), y = F32(), z = F32(), w = F32();
+        return {x, y, z, w};
+    }
     NetPad Pad();
     void Skip(int n);
 
 private:
-    const uint8_t* Take(size_t n);
+    // In the header: a state packet is about three hundred of these reads.
+    const uint8_t* Take(size_t n) {
+        if (failed || n > b.size() - p) {
+            failed = true;
+            return nullptr;
+        }
+        const uint8_t* at = b.data() + p;
+        p += n;
+        return at;
+    }
 
     std::span<const uint8_t> b;
     size_t p = 0;
