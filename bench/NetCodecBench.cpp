@@ -1,6 +1,7 @@
 // The packet codec on a 2v2 world of the arena's 34 pads: what the host pays per state tick to encode,
 // and a guest to decode.
 #include "Runtime/Net/NetCodec.h"
+#include "Tests/Runtime/Net/NetStates.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,23 +11,7 @@ namespace {
 constexpr int Pads = 34;
 
 SimWorld::State World(int cars) {
-    SimWorld::State s;
-    s.tick = 4321;
-    s.cars.resize(static_cast<size_t>(cars));
-    s.lastBumped.assign(static_cast<size_t>(cars), -1);
-    s.carSaved.assign(static_cast<size_t>(cars), true);
-    for (int i = 0; i < cars; ++i) {
-        CarController::State& c = s.cars[static_cast<size_t>(i)];
-        c.pos = {1.5f * i, 0.17f, 20.0f - i};
-        c.rot = Quaternion(0, 0.7071068f, 0, 0.7071068f);
-        c.vel = {3, 0, -12};
-        c.boost = 33;
-    }
-    s.ball.pos = {0, 1, 0};
-    s.pads.resize(Pads);
-    s.match.phase = MatchManager::Phase::Playing;
-    s.match.winner = "";
-    return s;
+    return NetStates::Make(cars, Pads);
 }
 
 void BM_EncodeStatePacket2v2(benchmark::State& state) {

@@ -4,6 +4,7 @@
 #include "Engine/Core/Log.h"
 #include "Runtime/Net/NetCodec.h"
 #include "Runtime/Net/NetMessages.h"
+#include "Tests/Runtime/Net/NetStates.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,12 +16,7 @@ namespace {
 constexpr int Cars = 4, Pads = 64;
 
 SimWorld::State Target() {
-    SimWorld::State s;
-    s.cars.resize(Cars);
-    s.lastBumped.assign(Cars, -1);
-    s.carSaved.assign(Cars, false);
-    s.pads.resize(Pads);
-    return s;
+    return NetStates::Blank(Cars, Pads);
 }
 
 void Check(bool ok) {

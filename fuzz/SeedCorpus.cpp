@@ -1,6 +1,7 @@
 // Writes the fuzz target's seed corpus: one valid input of each kind. Usage: net_seeds DIR
 #include "Runtime/Net/NetCodec.h"
 #include "Runtime/Net/NetMessages.h"
+#include "Tests/Runtime/Net/NetStates.h"
 
 #include <cstdio>
 #include <fstream>
@@ -8,29 +9,9 @@
 #include <vector>
 
 namespace {
-SimWorld::State World(int cars, int pads) {
-    SimWorld::State s;
-    s.tick = 2400;
-    s.cars.resize(static_cast<size_t>(cars));
-    s.lastBumped.assign(static_cast<size_t>(cars), -1);
-    s.carSaved.assign(static_cast<size_t>(cars), true);
-    for (int i = 0; i < cars; ++i) {
-        s.cars[static_cast<size_t>(i)].pos = {2.0f * i, 0.17f, i % 2 ? -24.0f : 24.0f};
-        s.cars[static_cast<size_t>(i)].boost = 33;
-        s.lastBumped[static_cast<size_t>(i)] = (i + 1) % cars;
-    }
-    s.ball.pos = {0, 1, 0};
-    s.ballLastTouch = 0;
-    s.pads.resize(static_cast<size_t>(pads));
-    s.match.phase = MatchManager::Phase::Playing;
-    s.match.kickoffIndex = 1;
-    s.match.winner = "Blue";
-    return s;
-}
-
 std::vector<uint8_t> Packet(int cars, int pads) {
     NetWriter w;
-    const std::vector<uint8_t> body = NetCodec::StateBody(w, World(cars, pads));
+    const std::vector<uint8_t> body = NetCodec::StateBody(w, NetStates::Make(cars, pads));
     std::vector<NetPad> seats(static_cast<size_t>(cars));
     seats[0].throttle = 127;
     seats[0].buttons = NetPad::Boost;

@@ -10,11 +10,11 @@
 #include <set>
 #include <string>
 
-/// The link between one host and up to three guests: it starts and stops the transport (ENet on the
-/// local network, or ENet found through the online service's rendezvous), keeps the host's table of
-/// accepted guests, turns connection changes into events and sends each message on its channel.
-/// It knows nothing of seats or worlds. Main thread only: events are raised from Poll, which runs in
-/// the frame's input stage once the link is built; Flush runs before the frame is drawn.
+/// Carries online play between a host and its guests (at most MaxGuests): it starts and stops the
+/// transport (ENet on the local network, or ENet found through the online service's rendezvous), keeps
+/// the host's table of accepted guests, turns connection changes into events and sends each message on
+/// its channel. It knows nothing of seats or worlds. Main thread only: events are raised from Poll,
+/// which runs in the frame's input stage once the link is built; Flush runs before the frame is drawn.
 class NetLink {
 public:
     static constexpr int MaxGuests = 3;

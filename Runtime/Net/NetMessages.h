@@ -27,7 +27,7 @@ struct NetWelcome {
     int TeamSize = 0;
     /// car id per seat, joined by ","
     std::string Cars;
-    /// per seat "1" when a person holds it, else "0"
+    /// one character a seat: "1" for a person, "0" for a bot
     std::string Humans;
     /// 0 room, 1 match
     int Phase = 0;

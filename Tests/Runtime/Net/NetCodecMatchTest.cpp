@@ -1,42 +1,16 @@
 // World states recorded from a real bot match in the arena scene survive the trip through the wire.
-#include "Content/ArenaScene.h"
-#include "Content/ContentRegistry.h"
-#include "Engine/Physics/Physics.h"
 #include "Runtime/Match/CarController.h"
-#include "Runtime/Match/GameFlow.h"
-#include "Runtime/Match/GameTime.h"
-#include "Runtime/Match/MatchManager.h"
-#include "Runtime/Match/Sim.h"
 #include "Runtime/Net/NetCodec.h"
-#include "Tests/TestSupport.h"
+#include "Tests/Content/ArenaTest.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-class NetCodecMatchTest : public EngineTest {
-protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        Log::SetConsole(false);
-        Sim::ResetStatics();
-        GameTime::ResetStatics();
-        GameTime::Apply();
-        Physics::ResetSettings();
-        ContentRegistry::Register();
-    }
-    void TearDown() override {
-        GameFlow::ResetStatics();
-        Log::SetConsole(true);
-        EngineTest::TearDown();
-    }
-};
+class NetCodecMatchTest : public ArenaTest {};
 } // namespace
 
 TEST_F(NetCodecMatchTest, RecordedStatesOfABotMatchComeBackEqual) {
-    GameFlow::TeamSize = 2;
-    SceneManager::LoadScene(ArenaScene::Name);
-    Frames(1);
-    MatchManager* match = SceneManager::FindObjectOfType<MatchManager>();
+    MatchManager* match = Load(2);
     ASSERT_NE(match, nullptr);
     for (CarController* car : match->Cars()) {
         car->useBot = true;

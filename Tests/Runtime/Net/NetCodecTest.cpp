@@ -19,16 +19,6 @@ std::vector<uint8_t> Body(const SimWorld::State& s) {
     return NetCodec::StateBody(w, s);
 }
 
-/// A target of the world's sizes, as NewState makes it.
-SimWorld::State Fresh(int cars, int pads) {
-    SimWorld::State s;
-    s.cars.resize(static_cast<size_t>(cars));
-    s.lastBumped.assign(static_cast<size_t>(cars), -1);
-    s.carSaved.assign(static_cast<size_t>(cars), false);
-    s.pads.resize(static_cast<size_t>(pads));
-    return s;
-}
-
 std::vector<NetPad> SeatPads(int n) {
     std::vector<NetPad> pads(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
@@ -130,7 +120,7 @@ TEST(NetCodec, ReadBackIsBitExactAndWritesTheSameBytes) {
     s.cars[1].spin.y = std::numeric_limits<float>::denorm_min();
     s.ball.lastHitSpeed = -std::numeric_limits<float>::denorm_min() * 3;
     const std::vector<uint8_t> b = Body(s);
-    SimWorld::State r = Fresh(2, 3);
+    SimWorld::State r = NetStates::Blank(2, 3);
     NetReader reader(b);
     ASSERT_TRUE(NetCodec::ReadState(reader, r));
     EXPECT_EQ(Body(r), b);
@@ -156,7 +146,7 @@ TEST(NetCodec, WideIntegersComeBackTruncated) {
     s.ballLastTouch = 2;
     const std::vector<uint8_t> b = Body(s);
     EXPECT_EQ(b[5 + 2], NetCodec::NoCar) << "a car that is not in the world goes as none";
-    SimWorld::State r = Fresh(2, 1);
+    SimWorld::State r = NetStates::Blank(2, 1);
     NetReader reader(b);
     ASSERT_TRUE(NetCodec::ReadState(reader, r));
     EXPECT_EQ(r.ball.touchedBefore, 44);
@@ -193,7 +183,7 @@ TEST(NetCodec, StatePacketLeadIsClampedAndSurplusPadsAreDropped) {
     } leads[] = {{40000, 32767}, {-40000, -32768}, {32767, 32767}, {-5, -5}, {INT64_MAX, 32767}};
     for (const auto& c : leads) {
         const std::vector<uint8_t> p = NetCodec::StatePacket(w, body, sent, c.lead);
-        SimWorld::State r = Fresh(2, 2);
+        SimWorld::State r = NetStates::Blank(2, 2);
         std::vector<NetPad> pads(2);
         int lead = 0;
         ASSERT_TRUE(NetCodec::ReadStatePacket(p, r, pads, lead));
@@ -204,7 +194,7 @@ TEST(NetCodec, StatePacketLeadIsClampedAndSurplusPadsAreDropped) {
     // Fewer pads than the array: the rest keep what they held.
     const std::vector<uint8_t> p = NetCodec::StatePacket(w, body, std::vector<NetPad>(1), 0);
     std::vector<NetPad> pads = SeatPads(3);
-    SimWorld::State r = Fresh(2, 2);
+    SimWorld::State r = NetStates::Blank(2, 2);
     int lead = 9;
     ASSERT_TRUE(NetCodec::ReadStatePacket(p, r, pads, lead));
     EXPECT_EQ(pads[0], NetPad{});
@@ -217,7 +207,7 @@ TEST(NetCodec, StatePacketPadsArriveCanonical) {
     odd.buttons = 0xF9;
     NetWriter w;
     const std::vector<uint8_t> p = NetCodec::StatePacket(w, Body(NetStates::Make(2, 0)), std::vector{odd}, 0);
-    SimWorld::State r = Fresh(2, 0);
+    SimWorld::State r = NetStates::Blank(2, 0);
     std::vector<NetPad> pads(1);
     int lead = 0;
     ASSERT_TRUE(NetCodec::ReadStatePacket(p, r, pads, lead));

@@ -1,5 +1,6 @@
 #pragma once
-// Hand-built world states for the codec tests: every field away from its default, each float distinct.
+// Hand-built world states for the codec's tests, benchmarks and fuzz seeds: every field away from its
+// default, each float distinct.
 #include "Runtime/Match/SimWorld.h"
 
 #include <bit>
@@ -7,15 +8,23 @@
 #include <span>
 
 namespace NetStates {
+/// An all-default state of a world of these sizes, as SimWorld::NewState makes one.
+inline SimWorld::State Blank(int cars, int pads) {
+    SimWorld::State s;
+    s.cars.resize(static_cast<size_t>(cars));
+    s.lastBumped.assign(static_cast<size_t>(cars), -1);
+    s.carSaved.assign(static_cast<size_t>(cars), false);
+    s.pads.resize(static_cast<size_t>(pads));
+    return s;
+}
+
 /// A state of `cars` cars and `pads` pads whose floats count up from `seed` in steps of 0.25.
 inline SimWorld::State Make(int cars, int pads, float seed = 1.0f) {
     float next = seed;
     auto f = [&] { return next += 0.25f; };
     auto v = [&] { return Vector3{f(), f(), f()}; };
-    SimWorld::State s;
+    SimWorld::State s = Blank(cars, pads);
     s.tick = 123456;
-    s.cars.resize(static_cast<size_t>(cars));
-    s.lastBumped.assign(static_cast<size_t>(cars), -1);
     s.carSaved.assign(static_cast<size_t>(cars), true);
     for (int i = 0; i < cars; ++i) {
         CarController::State& c = s.cars[static_cast<size_t>(i)];
@@ -46,7 +55,6 @@ inline SimWorld::State Make(int cars, int pads, float seed = 1.0f) {
     s.ball.touchingNow = 2;
     s.ball.lastHitSpeed = f();
     s.ballLastTouch = cars - 1;
-    s.pads.resize(static_cast<size_t>(pads));
     for (int j = 0; j < pads; ++j) {
         s.pads[static_cast<size_t>(j)].readyAt = f();
         s.pads[static_cast<size_t>(j)].takenAt = f();
