@@ -144,3 +144,33 @@ TEST_F(NetLinkEnetTest, AnOnlineRoomIsFoundThroughTheRendezvous) {
     ASSERT_TRUE(PumpUntil([&] { return !lost.empty(); }));
     EXPECT_EQ(lost, "CONNECTION LOST") << "the host's Stop tells the guest at once";
 }
+
+TEST_F(NetLinkEnetTest, AFourthGuestHearsNoAtOnce) {
+    ASSERT_TRUE(host.Host(0));
+    std::vector<std::unique_ptr<NetLink>> others;
+    for (int i = 0; i < 3; ++i) {
+        others.push_back(std::make_unique<NetLink>());
+        ASSERT_TRUE(others.back()->Join("127.0.0.1", host.Port()));
+    }
+    auto pumpAll = [&] {
+        for (auto& o : others)
+            o->Poll();
+        for (auto& o : others)
+            o->Flush();
+    };
+    ASSERT_TRUE(PumpUntil([&] {
+        pumpAll();
+        return host.GuestCount() == 3;
+    }));
+    ASSERT_TRUE(guest.Join("127.0.0.1", host.Port()));
+    guest.Lost.Subscribe([this](const std::string& why) { lost = why; });
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(PumpUntil([&] {
+        pumpAll();
+        return !lost.empty();
+    })) << "refused long before the ten-second time-out";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(host.GuestCount(), 3);
+    for (auto& o : others)
+        EXPECT_TRUE(o->GuestConnected());
+}

@@ -24,6 +24,8 @@ protected:
     }
     void TearDown() override {
         NetLink::MakeTransport = nullptr;
+        NetLink::FakePingMs = 0;
+        NetLink::FakeLoss = 0;
         Log::SetConsole(true);
         EngineTest::TearDown();
     }
@@ -253,4 +255,32 @@ TEST_F(NetLinkTest, TheFrameLoopPumpsABuiltLink) {
     g.link.Stop();
     FrameLoop::Frame(1.0 / 60);
     EXPECT_TRUE(g.got == std::vector<std::string>{"connected"}) << "a stopped link is pumped no more";
+}
+
+TEST_F(NetLinkTest, TheFakeConnectionDelaysBothWays) {
+    NetLink::FakePingMs = 100;
+    NetLink::FakeLoss = 0.1f;
+    LogCapture log;
+    StartHost();
+    NetLink::FakePingMs = 0;
+    NetLink::FakeLoss = 0;
+    Guest& g = Join();
+    bool logged = false;
+    for (const auto& l : log.lines)
+        logged |= l.text == "NET fake connection: +50 ms each way (ping +100), 10 % unreliable packets lost";
+    EXPECT_TRUE(logged);
+    // Frames of 10 ms. The host's first poll (at 10 ms) finds the connection and hands it on 50 ms
+    // later, in the sixth frame.
+    int frames = 0;
+    while (host.GuestCount() == 0 && frames < 100) {
+        FrameLoop::Frame(0.01);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 6);
+    EXPECT_TRUE(g.link.GuestConnected()) << "the guest's own side is plain";
+    // The welcome leaves in the flush 50 ms on, and the guest's next poll takes it.
+    host.SendWelcome(1, NetWelcome{});
+    for (frames = 0; g.got.size() < 2 && frames < 100; ++frames)
+        FrameLoop::Frame(0.01);
+    EXPECT_EQ(frames, 6);
 }
