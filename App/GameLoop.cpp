@@ -75,7 +75,7 @@ int GameLoop::RunWindowed(Window& window, const Options& options) {
         lastFrame = now;
         window.Present();
         stats.Add(std::chrono::duration<double>(Clock::now() - now).count());
-        // Until the pause menu exists, Escape leaves the game.
+        // Escape ends the windowed run; the game has no pause menu.
         if (last || Input::Devices().keyboard.IsDown(Key::Escape)) break;
 
         // -1 is the platform's default, 60 on the desktop.

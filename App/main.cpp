@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     StartupHooks::Run(StartupHooks::Stage::BeforeSceneLoad);
     GameTime::Apply();
     // The first scene's creation hooks run here; its Start waits for the first frame, after the hooks.
-    // Until the lobby exists, the game opens in the arena.
+    // A build without a lobby scene opens straight in the arena.
     if (SceneManager::CanLoad(GameFlow::LobbyScene))
         SceneManager::LoadScene(GameFlow::LobbyScene);
     else

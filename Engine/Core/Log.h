@@ -7,7 +7,7 @@
 
 enum class LogLevel { Info, Warning, Error, Assert, Exception };
 
-/// The engine log. Lines begin, as a rule, with an upper-case area word ("MATCH ...", "NET ...").
+/// The engine log. By convention a line starts with its subsystem tag in capitals ("MATCH ...", "NET ...").
 /// Messages may come from any thread; hooks are called on the thread that logged.
 class Log {
 public:

@@ -5,15 +5,14 @@
 #include <string>
 #include <string_view>
 
-/// The on-device log file "game.log" in the data folder: the game's own area lines ("NET", "MATCH",
-/// "PERF", "LAUNCH", "FLOW") and every warning, error, assertion and exception, one stamped line
-/// each, for reading logs off a phone. The previous run's file is kept as "game.prev.log".
-/// Messages may come from any thread; the file is written under one lock.
+/// Writes "game.log" in the data folder so a phone's run can be read afterwards. It keeps the game's
+/// tagged lines (NET, MATCH, PERF, LAUNCH, FLOW) and anything of warning level or worse, each with a
+/// time stamp; the run before survives as "game.prev.log". Any thread may log: writes take one lock.
 class DeviceLog {
 public:
     static constexpr const char* FileName = "game.log";
     static constexpr const char* PreviousFileName = "game.prev.log";
-    /// Past this size (bytes) nothing more is written this run; the line that crosses it is whole.
+    /// file size limit (bytes); the line that crosses it is still written whole, then logging stops
     static constexpr std::uintmax_t Cap = 4'000'000;
 
     /// Start-up hook before the first scene: keeps the previous file, opens a fresh one with its

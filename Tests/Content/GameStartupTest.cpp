@@ -34,7 +34,7 @@ public:
 };
 } // namespace
 
-TEST_F(GameStartupTest, HooksRunInTheDocumentedOrder) {
+TEST_F(GameStartupTest, RegisteringTwiceLeavesEachHookOnceInStartOrder) {
     GameStartup::Register(); // twice is harmless
     using Stage = StartupHooks::Stage;
     EXPECT_EQ(StartupHooks::Names(Stage::BeforeSceneLoad),
