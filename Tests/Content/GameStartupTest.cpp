@@ -1,5 +1,7 @@
 #include "Content/GameStartup.h"
 
+#include "Content/ContentRegistry.h"
+
 #include "Engine/Core/StartupHooks.h"
 #include "Runtime/Match/MatchManager.h"
 #include "Runtime/Match/Sim.h"
@@ -68,4 +70,21 @@ TEST_F(GameStartupTest, AStartAsTheApplicationRunsIt) {
 
     Application::RaiseQuitting();
     EXPECT_FALSE(PerfMode::Lite) << "restored at quit";
+}
+
+// A run can end without SceneManager::Shutdown (exit called on the way, or an error path that skips
+// it). The arena's bodies, colliders and meshes must then not be torn down by static destructors
+// into statics that are gone already: the sanitizer build turns such a fault into a failed exit.
+TEST_F(GameStartupTest, LeavingWithALoadedArenaAndNoShutdownEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ContentRegistry::Register();
+            StartupHooks::Run(StartupHooks::Stage::BeforeSceneLoad);
+            SceneManager::LoadScene(GameFlow::ArenaScene);
+            StartupHooks::Run(StartupHooks::Stage::AfterSceneLoad);
+            Frames(30);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
