@@ -3,6 +3,7 @@
 #include "Content/ArenaScene.h"
 #include "Content/CosmeticsCatalogue.h"
 #include "Content/ShockwaveShader.h"
+#include "Content/SoundBankBuilder.h"
 #include "Content/UiSkinArt.h"
 #include "Engine/Core/Resources.h"
 #include "Engine/Core/SceneManager.h"
@@ -14,4 +15,5 @@ void ContentRegistry::Register() {
     ShockwaveShader::Register();
     Resources::Register<Cosmetics>(Cosmetics::ResourceName, [] { return CosmeticsCatalogue::Build(); });
     Resources::Register<UiSkin>(UiSkin::ResourceName, [] { return UiSkinArt::Build(); });
+    SoundBankBuilder::Register();
 }

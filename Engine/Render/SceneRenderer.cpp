@@ -120,6 +120,7 @@ void SceneRenderer::Draw(Camera& camera, const RenderTarget& target) {
         stats.drawCalls++;
         stats.triangles += d.mesh->TriangleCount();
     }
+    particles.Render(camera, device, stats);
     if (overPass) overPass(device, target.width, target.height);
 }
 
@@ -127,6 +128,20 @@ void SceneRenderer::DrawOverlays() {
     // Headless: nothing to see, and no reason to load fonts.
     if (device.IsNull()) return;
     if (const Texture* atlas = DebugText::Build(overlayVertices)) device.DrawScreen(*atlas, overlayVertices);
+}
+
+void SceneRenderer::TakeScreenshot() {
+    Image shot;
+    std::string why;
+    if (device.IsNull())
+        why = "nothing is drawn without a display";
+    else if (!device.ReadPixels(shot))
+        why = "the frame could not be read back";
+    else if (shot.WritePng(screenshotPath, &why))
+        Log::Infof("RENDER screenshot {} ({}x{})", screenshotPath, shot.width, shot.height);
+    if (!why.empty()) Log::Errorf("RENDER no screenshot {}: {}", screenshotPath, why);
+    screenshotOutcome = why;
+    screenshotPath.clear();
 }
 
 void SceneRenderer::Render(Camera* camera, int width, int height) {
@@ -140,14 +155,7 @@ void SceneRenderer::Render(Camera* camera, int width, int height) {
         if (overPass) overPass(device, width, height);
     }
     DrawOverlays();
-    if (!screenshotPath.empty()) {
-        Image shot;
-        if (device.ReadPixels(shot) && shot.WritePng(screenshotPath))
-            Log::Infof("RENDER screenshot {} ({}x{})", screenshotPath, shot.width, shot.height);
-        else if (device.IsNull())
-            Log::Warningf("RENDER no screenshot {}: nothing is drawn without a display", screenshotPath);
-        screenshotPath.clear();
-    }
+    if (!screenshotPath.empty()) TakeScreenshot();
     device.End();
     Graphics::ClearQueue();
     DebugText::ClearQueue();

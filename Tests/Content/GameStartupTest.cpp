@@ -1,6 +1,9 @@
 #include "Content/GameStartup.h"
 
+#include "Content/ContentRegistry.h"
+
 #include "Engine/Core/StartupHooks.h"
+#include "Engine/Online/LobbyClient.h"
 #include "Runtime/Match/MatchManager.h"
 #include "Runtime/Match/Sim.h"
 #include "Tests/Runtime/Match/ServiceTest.h"
@@ -17,6 +20,8 @@ protected:
         StartupHooks::Clear();
         MatchManager::ApplyCarLook = nullptr;
         MatchManager::ApplyBallLook = nullptr;
+        LobbyClient::StartEmbedded = nullptr;
+        GameFlow::LeaveLobby = nullptr;
         ServiceTest::TearDown();
     }
 };
@@ -34,13 +39,13 @@ public:
 };
 } // namespace
 
-TEST_F(GameStartupTest, HooksRunInTheDocumentedOrder) {
+TEST_F(GameStartupTest, RegisteringTwiceLeavesEachHookOnceInStartOrder) {
     GameStartup::Register(); // twice is harmless
     using Stage = StartupHooks::Stage;
     EXPECT_EQ(StartupHooks::Names(Stage::BeforeSceneLoad),
               (std::vector<std::string>{"DeviceLog.Boot", "PerfMode.Boot", "GameFlow.ResetStatics",
                                         "GameTime.ResetStatics", "Sim.ResetStatics", "BallPath.ResetStatics",
-                                        "CarCamera.ResetShake", "UiSkin.ResetStatics"}));
+                                        "CarCamera.ResetShake", "UiSkin.ResetStatics", "LobbyClient.Boot"}));
     EXPECT_EQ(StartupHooks::Names(Stage::AfterSceneLoad),
               (std::vector<std::string>{"GameSettings.Boot", "LaunchMode.Boot"}));
 }
@@ -68,4 +73,21 @@ TEST_F(GameStartupTest, AStartAsTheApplicationRunsIt) {
 
     Application::RaiseQuitting();
     EXPECT_FALSE(PerfMode::Lite) << "restored at quit";
+}
+
+// A run can end without SceneManager::Shutdown (exit called on the way, or an error path that skips
+// it). The arena's bodies, colliders and meshes must then not be torn down by static destructors
+// into statics that are gone already: the sanitizer build turns such a fault into a failed exit.
+TEST_F(GameStartupTest, LeavingWithALoadedArenaAndNoShutdownEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ContentRegistry::Register();
+            StartupHooks::Run(StartupHooks::Stage::BeforeSceneLoad);
+            SceneManager::LoadScene(GameFlow::ArenaScene);
+            StartupHooks::Run(StartupHooks::Stage::AfterSceneLoad);
+            Frames(30);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
