@@ -32,6 +32,9 @@ public:
     static void ProcessLoads();
     /// Loads requested and not yet done.
     static int PendingLoads();
+    /// The queued load whose scene is being built, or whose completion callbacks run, right now;
+    /// nullptr at any other time. Lets a creation hook tell which load made its scene.
+    static const AsyncOperation* ActivatingLoad();
     static Scene& CreateScene(const std::string& name);
     /// Objects of the scene are destroyed at the end of the frame.
     static void UnloadScene(Scene& scene);

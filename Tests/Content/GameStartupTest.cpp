@@ -20,6 +20,8 @@ protected:
         StartupHooks::Clear();
         MatchManager::ApplyCarLook = nullptr;
         MatchManager::ApplyBallLook = nullptr;
+        MatchManager::BackdropLoading = nullptr;
+        MatchManager::StripBackdrop = nullptr;
         LobbyClient::StartEmbedded = nullptr;
         GameFlow::LeaveLobby = nullptr;
         ServiceTest::TearDown();
@@ -45,7 +47,8 @@ TEST_F(GameStartupTest, RegisteringTwiceLeavesEachHookOnceInStartOrder) {
     EXPECT_EQ(StartupHooks::Names(Stage::BeforeSceneLoad),
               (std::vector<std::string>{"DeviceLog.Boot", "PerfMode.Boot", "GameFlow.ResetStatics",
                                         "GameTime.ResetStatics", "Sim.ResetStatics", "BallPath.ResetStatics",
-                                        "CarCamera.ResetShake", "UiSkin.ResetStatics", "LobbyClient.Boot"}));
+                                        "CarCamera.ResetShake", "UiSkin.ResetStatics", "LobbyBackdrop.ResetStatics",
+                                        "LobbyClient.Boot"}));
     EXPECT_EQ(StartupHooks::Names(Stage::AfterSceneLoad),
               (std::vector<std::string>{"GameSettings.Boot", "LaunchMode.Boot"}));
 }
