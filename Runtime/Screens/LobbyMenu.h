@@ -72,7 +72,7 @@ public:
     void Back();
     void OpenSettings();
     void SelectCard(int c);
-    /// Cards: 0 1v1, 1 2v2, 2 online, 3 free play. FreePlay selects card 3, the other mode card 0.
+    /// Free play picks the last card (index 3), any other mode the first.
     void SelectMode(GameFlow::Mode m);
     void StartMatch();
     void StartOnline(int teamSize, bool host, const std::string& id, bool quick);

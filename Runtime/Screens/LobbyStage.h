@@ -11,8 +11,8 @@ class GameObject;
 class Transform;
 
 /// The lobby's turntable: one car or ball model at a time, seated on the table's top, turning by itself
-/// and by a horizontal drag that begins off the UI, and the stage camera easing between the main view
-/// and the garage view. Runs on unscaled time.
+/// and by a horizontal drag that begins off the UI, and the stage camera easing toward the view asked
+/// for (the garage slides it sideways). Runs on unscaled time.
 class LobbyStage : public Component {
 public:
     enum class View : int { Main = 0, Garage = 1, Empty = 2 };

@@ -16,13 +16,12 @@
 #include "Tests/Runtime/Match/ServiceTest.h"
 
 #include <functional>
+#include <optional>
 
-class LobbyTest : public ServiceTest {
-protected:
-    static constexpr double Dt = 1.0 / 60.0;
-
-    void SetUp() override {
-        ServiceTest::SetUp();
+/// The game's start-up list and content registered and the first start-up stage run, as main() does
+/// before the first scene; every hook it set is cleared again at the end.
+struct GameStart {
+    GameStart() {
         Log::SetConsole(false);
         Display::Reset();
         Display::SetSize(1920, 1080);
@@ -33,7 +32,7 @@ protected:
         StartupHooks::Run(StartupHooks::Stage::BeforeSceneLoad);
         GameTime::Apply();
     }
-    void TearDown() override {
+    ~GameStart() {
         SceneManager::Shutdown();
         StartupHooks::Clear();
         MatchManager::ApplyCarLook = nullptr;
@@ -41,13 +40,32 @@ protected:
         MatchManager::BackdropLoading = nullptr;
         MatchManager::StripBackdrop = nullptr;
         LobbyClient::StartEmbedded = nullptr;
+        GameFlow::LeaveLobby = nullptr;
+        GameFlow::ResetStatics();
         LobbyBackdrop::ResetStatics();
+        GameSettings::Unload();
         UiSkin::ResetStatics();
         Cosmetics::ForgetLoaded();
         Display::Reset();
         Log::SetConsole(true);
+    }
+    GameStart(const GameStart&) = delete;
+    GameStart& operator=(const GameStart&) = delete;
+};
+
+class LobbyTest : public ServiceTest {
+protected:
+    static constexpr double Dt = 1.0 / 60.0;
+
+    void SetUp() override {
+        ServiceTest::SetUp();
+        start.emplace();
+    }
+    void TearDown() override {
+        start.reset();
         ServiceTest::TearDown();
     }
+    static LobbyMenu* StartFromCard(int card);
     /// The first scene and the start-up stage after it, as main() runs them.
     static LobbyMenu* Open() {
         SceneManager::LoadScene(GameFlow::LobbyScene);
@@ -87,6 +105,8 @@ protected:
         Input::Devices().keyboard.Set(Key::Escape, false);
         Frames(1, Dt);
     }
+    std::optional<GameStart> start;
+
     static int ScenesNamed(const char* name) {
         int n = 0;
         for (Scene* s : SceneManager::LoadedScenes())

@@ -23,6 +23,20 @@ std::string SpriteOf(const Handle<UiImage>& img) {
 }
 } // namespace
 
+/// A fresh lobby after its splash, START pressed on the given card.
+LobbyMenu* LobbyTest::StartFromCard(int card) {
+    SceneManager::Shutdown();
+    ContentRegistry::Register();
+    GameFlow::ResetStatics();
+    GameFlow::BootShown = true;
+    LobbyMenu* lobby = Open();
+    Frames(1, Dt);
+    Press(lobby->PlayButton());
+    Press(lobby->ModeCardButton(card));
+    Press(lobby->StartButton());
+    return lobby;
+}
+
 TEST_F(LobbyTest, MainPlayCardStartLoadingArenaQuitAndBackToTheLobbyTwice) {
     ASSERT_NE(Open(), nullptr);
     for (int round = 0; round < 2; ++round) {
@@ -131,15 +145,7 @@ TEST_F(LobbyTest, EachCardLoadsItsModeOrShowsTheOnlineLayer) {
                         {3, 1, GameFlow::Mode::FreePlay, 1, Screen::Loading}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.card);
-        SceneManager::Shutdown();
-        ContentRegistry::Register();
-        GameFlow::ResetStatics();
-        GameFlow::BootShown = true;
-        LobbyMenu* lobby = Open();
-        Frames(1, Dt);
-        Press(lobby->PlayButton());
-        Press(lobby->ModeCardButton(row.card));
-        Press(lobby->StartButton());
+        LobbyMenu* lobby = StartFromCard(row.card);
         Frames(3, Dt);
         EXPECT_EQ(lobby->Current(), row.screen);
         EXPECT_EQ(GameFlow::ArenaLoads, row.loads);
@@ -166,14 +172,7 @@ TEST_F(LobbyTest, TheLoadingScreenShowsEachModesLineUp) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.card);
-        SceneManager::Shutdown();
-        ContentRegistry::Register();
-        GameFlow::BootShown = true;
-        LobbyMenu* lobby = Open();
-        Frames(1, Dt);
-        Press(lobby->PlayButton());
-        Press(lobby->ModeCardButton(row.card));
-        Press(lobby->StartButton());
+        LobbyMenu* lobby = StartFromCard(row.card);
         const LobbyMenu::LoadingLook& look = lobby->Loading();
         EXPECT_EQ(SpriteOf(look.modeLabel), row.label);
         EXPECT_EQ(Shown(look.vsStrip), row.vs);

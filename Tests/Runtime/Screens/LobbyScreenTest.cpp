@@ -20,42 +20,19 @@
 #include "Runtime/Screens/LobbyStage.h"
 #include "Runtime/Screens/SafeAreaFit.h"
 #include "Tests/Engine/Render/ScreenFixture.h"
+#include "Tests/Runtime/Screens/LobbyFixture.h"
 
 namespace {
 constexpr int W = 960, H = 540;
 
 /// The game's start-up with the lobby first, and everything it set back afterwards.
+/// The game's start-up with the lobby first, and everything it set back afterwards.
 struct LobbyRun {
     LobbyRun() {
-        Log::SetConsole(false);
-        Display::Reset();
         Display::SetSize(W, H);
-        Input::Install();
-        StartupHooks::Clear();
-        GameStartup::Register();
-        ContentRegistry::Register();
-        StartupHooks::Run(StartupHooks::Stage::BeforeSceneLoad);
-        GameTime::Apply();
         SceneManager::LoadScene(GameFlow::LobbyScene);
         StartupHooks::Run(StartupHooks::Stage::AfterSceneLoad);
         lobby = LobbyMenu::Instance();
-    }
-    ~LobbyRun() {
-        SceneManager::Shutdown();
-        StartupHooks::Clear();
-        MatchManager::ApplyCarLook = nullptr;
-        MatchManager::ApplyBallLook = nullptr;
-        MatchManager::BackdropLoading = nullptr;
-        MatchManager::StripBackdrop = nullptr;
-        LobbyClient::StartEmbedded = nullptr;
-        GameFlow::LeaveLobby = nullptr;
-        GameFlow::ResetStatics();
-        LobbyBackdrop::ResetStatics();
-        GameSettings::Unload();
-        UiSkin::ResetStatics();
-        Cosmetics::ForgetLoaded();
-        Display::Reset();
-        Log::SetConsole(true);
     }
     LobbyRun(const LobbyRun&) = delete;
     LobbyRun& operator=(const LobbyRun&) = delete;
@@ -80,6 +57,7 @@ struct LobbyRun {
             FrameLoop::Frame(1.0 / 60.0);
     }
     TempDataDir data;
+    GameStart start;
     LobbyMenu* lobby = nullptr;
 };
 } // namespace
