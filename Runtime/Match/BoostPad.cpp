@@ -20,7 +20,7 @@ void BoostPad::Awake() {
 }
 
 void BoostPad::FixedUpdate() {
-    if (!Sim::External) Step();
+    if (!Sim::External && !steppedByWorld) Step();
 }
 
 bool BoostPad::Ready() const {
@@ -29,12 +29,12 @@ bool BoostPad::Ready() const {
 
 float BoostPad::ReadyFraction() const {
     if (Ready()) return 1.0f;
-    return Mathf::Clamp01((Sim::Now() - takenAt) / RespawnSeconds());
+    return Mathf::Clamp01(static_cast<float>((Sim::Now() - takenAt) / RespawnSeconds()));
 }
 
 void BoostPad::PickUp(Collider& other) {
     if (!Ready()) return;
-    const float now = Sim::Now();
+    const double now = Sim::Now();
     Rigidbody* body = other.attachedRigidbody();
     CarController* car = body ? body->gameObject().GetComponent<CarController>() : nullptr;
     if (!car || car->boost >= 100.0f) return;

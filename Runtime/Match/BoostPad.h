@@ -9,10 +9,10 @@ class GameObject;
 class BoostPad : public Component {
 public:
     struct State {
-        /// simulation time from which the pad can be taken (s)
-        float readyAt = 0.0f;
+        /// simulation time from which the pad can be taken (s; a double like the clock it is read on)
+        double readyAt = 0.0;
         /// simulation time of the last pick-up (s)
-        float takenAt = -100.0f;
+        double takenAt = -100.0;
         bool waiting = false;
     };
 
@@ -31,6 +31,8 @@ public:
     /// The pad look registers itself here; while one is set the pad leaves showing and hiding to it.
     void SetLook(Component* look) { this->look = look; }
     bool HasLook() const { return static_cast<bool>(look); }
+    /// The match's world steps this object in its fixed order; its own fixed step then does nothing.
+    void SetSteppedByWorld(bool on) { steppedByWorld = on; }
 
     void Awake() override;
     void FixedUpdate() override;
@@ -46,10 +48,11 @@ private:
     void PickUp(Collider& other);
     /// The recharge time has come, or the clock has changed domain since the pick-up (it then reads
     /// earlier than the pick-up), which must not leave the pad dead.
-    bool Recharged(float now) const { return now >= readyAt || now < takenAt; }
+    bool Recharged(double now) const { return now >= readyAt || now < takenAt; }
 
-    float readyAt = 0.0f;
-    float takenAt = -100.0f;
+    double readyAt = 0.0;
+    double takenAt = -100.0;
     bool waiting = false;
     Handle<Component> look;
+    bool steppedByWorld = false;
 };

@@ -41,7 +41,8 @@ public:
         float flipRate = 0.0f;
         float flipDuration = 0.0f;
         float stuckTime = 0.0f;
-        float envContactTime = -1.0f;
+        /// simulation time (s; a double like the clock it is read on)
+        double envContactTime = -1.0;
         float supersonicHold = 0.0f;
         float bumpCooldown = 0.0f;
         float knockTimer = 0.0f;
@@ -90,6 +91,8 @@ public:
 
     State Save() const;
     void Load(const State& s);
+    /// The match's world steps this object in its fixed order; its own fixed step then does nothing.
+    void SetSteppedByWorld(bool on) { steppedByWorld = on; }
 
     // Queries (world space)
     Vector3 Up() const;
@@ -194,7 +197,7 @@ private:
     float supersonicHold = 0.0f;
     float stuckTime = 0.0f;
     /// simulation time of the last arena contact (s); -1 at start
-    float envContactTime = -1.0f;
+    double envContactTime = -1.0;
     /// arena surface normal the body rests against
     Vector3 envNormal = Vector3::Up();
     Vector3 preVel;
@@ -206,6 +209,7 @@ private:
     std::vector<Handle<Renderer>> hidden;
     std::array<Vector3, 4> wheelOffset{};
     std::array<Quaternion, 4> wheelRest{};
+    bool steppedByWorld = false;
 
     friend class CarControllerTestAccess;
 };

@@ -13,10 +13,10 @@ public:
     static void ReleaseAll();
 
     static float Slow() { return slow; }
-    /// Clamped to 0.05..1.
+    /// Clamped to 0.05..1; a value that is not finite is refused with a warning.
     static void SetSlow(float value);
     static float Nudge() { return nudge; }
-    /// Clamped to 0.9..1.1.
+    /// Clamped to 0.9..1.1; a value that is not finite is refused with a warning.
     static void SetNudge(float value);
 
     /// Time scale 0 while paused, else slow x nudge; fixed step slow/120 s either way.

@@ -7,12 +7,14 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class BallController;
 class Scene;
 class CarController;
+class SimWorld;
 
 /// The arena's rules: sets the physics globals, builds the teams, and runs the match as a phase
 /// machine stepped once per simulation step (countdown, clock, goal pause, overtime, end), plus free
@@ -112,8 +114,16 @@ public:
     /// Raised with every announcement line (outside replays).
     Event<const std::string&> Announce;
 
+    MatchManager();
+    ~MatchManager() override;
+
+    /// The world local play steps, built once the arena stands; nullptr for a stripped backdrop.
+    const SimWorld* LocalWorld() const { return world.get(); }
+
     void Awake() override;
     void Start() override;
+    /// Local play's one fixed-step driver: the whole world in world order, as online play and replays
+    /// step it.
     void FixedUpdate() override;
     void Update() override;
 
@@ -167,4 +177,5 @@ private:
     std::string banner;
     bool solo = false;
     bool stripped = false;
+    std::unique_ptr<SimWorld> world;
 };

@@ -90,16 +90,30 @@ TEST_F(SimWorldTest, SaveFillsAStateWhoseCarArrayAloneWasSized) {
     s.cars.resize(world->Cars().size()); // as a record filled elsewhere may come: no index arrays
     world->Save(s, 3);
     ASSERT_EQ(s.lastBumped.size(), s.cars.size());
-    ASSERT_EQ(s.carSaved.size(), s.cars.size());
     EXPECT_EQ(s.pads.size(), world->Pads().size());
-    for (size_t i = 0; i < s.cars.size(); ++i) {
-        EXPECT_TRUE(s.carSaved[i]) << i;
+    for (size_t i = 0; i < s.cars.size(); ++i)
         EXPECT_EQ(s.lastBumped[i], -1) << i;
-    }
     SimWorld::State again = world->NewState();
     world->Load(s);
     world->Save(again, 3);
     EXPECT_EQ(world->Compare(s, again, 0).what, "");
+}
+
+TEST_F(SimWorldTest, ANewStateLoadsEveryCarItHolds) {
+    BuildWorld(2);
+    // Filled by hand, as a decoder fills one: never saved from this world.
+    SimWorld::State s = world->NewState();
+    for (size_t i = 0; i < s.cars.size(); ++i) {
+        s.cars[i].pos = {static_cast<float>(i) * 4.0f - 6.0f, 0.05f, 12.0f};
+        s.cars[i].boost = 50.0f + static_cast<float>(i);
+        s.cars[i].maxSpin = GamePhysics::MaxAngularSpeed;
+    }
+    world->Load(s);
+    for (size_t i = 0; i < s.cars.size(); ++i) {
+        const CarController* car = world->Cars()[i].Get();
+        EXPECT_EQ(car->BodyPosition(), s.cars[i].pos) << i;
+        EXPECT_EQ(car->boost, s.cars[i].boost) << i;
+    }
 }
 
 TEST_F(SimWorldTest, CompareBoundaries) {
