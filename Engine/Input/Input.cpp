@@ -24,6 +24,7 @@ InputDevices& Input::Devices() {
 void Input::Update() {
     published.swap(pending);
     pending.clear();
+    devices.LatchPresses();
     // A Performed callback may disable or delete other actions: skip those that left meanwhile.
     const std::vector<InputAction*> snapshot = actions;
     for (InputAction* a : snapshot)

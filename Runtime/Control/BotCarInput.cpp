@@ -98,9 +98,7 @@ void BotCarInput::Setup() {
 
 void BotCarInput::FindLists() {
     std::optional<std::vector<CarController*>> list;
-    if (MatchCars) {
-        list = MatchCars();
-    } else if (const MatchManager* match = SceneManager::FindObjectOfType<MatchManager>(true);
+    if (const MatchManager* match = SceneManager::FindObjectOfType<MatchManager>(true);
                match && !match->cars.empty()) {
         // Missing cars keep their places: the list order settles kickoff ties.
         list.emplace();

@@ -41,10 +41,6 @@ public:
 
     using RiseTableData = std::array<float, RiseEntries>;
 
-    /// Overrides where the car list comes from (tests, tools). Unset: the match object's cars when the
-    /// scene has a match with cars, else every CarController of the scene, inactive ones included.
-    static inline std::function<std::optional<std::vector<CarController*>>()> MatchCars;
-
     static const char* StateName(State s);
 
     BotCarInput();
@@ -53,7 +49,8 @@ public:
 
     void Awake() override;
     void Start() override { Setup(); }
-    /// Finds the cars, mates, foes, pads and the ball body. Runs when the scene starts.
+    /// Finds the cars (the match's list when the scene has a match with cars, else every car of the
+    /// scene, inactive ones included), mates, foes, pads and the ball body. Runs when the scene starts.
     void Setup();
 
     // Planner

@@ -34,14 +34,16 @@ public:
     /// Start-up hook before the first scene.
     static void ResetStatics();
 
-    // What quitting needs of later parts of the game. Each is empty until its part exists, and an
-    // empty one is skipped, as if the part were absent.
-    /// The test lab runs a scenario.
+    // What quitting needs of higher layers; an unset one is skipped, as if its part were absent.
+    /// The test lab runs a scenario (also read by the match rules and the performance probe). The game
+    /// has no test lab yet: nothing sets it, so no lab run is ever seen.
     static inline std::function<bool()> LabRunning;
-    /// Stops online play, when it runs, with the reason.
+    /// Stops online play, when it runs, with the reason. The game has no online play yet: nothing sets
+    /// it.
     static inline std::function<void(const std::string& why)> StopNet;
-    /// Leaves the online lobby without waiting for the answer.
+    /// Leaves the online lobby without waiting for the answer. The game has no lobby service yet:
+    /// nothing sets it.
     static inline std::function<void()> LeaveLobby;
-    /// Restarts the current scene's match, when there is one.
+    /// Restarts the current scene's match, when there is one; the game sets it at start-up.
     static inline std::function<void()> RestartMatch;
 };

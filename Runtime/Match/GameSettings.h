@@ -93,9 +93,11 @@ public:
     /// Brings every value into its range, one warning per value changed.
     static void Clamp(Data& d);
 
-    /// The audio output's master volume (0..1); set by the audio layer, until then nothing hears it.
+    /// The audio output's master volume (0..1), given by every Apply. The game has no audio output yet:
+    /// nothing sets it, and the value only waits in the record.
     static inline std::function<void(float)> SetMasterVolume;
-    /// Runs at the end of every Apply. Lite mode sets it when it boots, so that the record decides it.
+    /// Runs at the end of every Apply. Lite mode's start-up hook (PerfMode.Boot, in the game's start-up
+    /// list) sets it, so that the record decides lite mode.
     static inline std::function<void()> Applied;
 
     /// Forgets the record and the listeners; the next read of D loads again (tests).

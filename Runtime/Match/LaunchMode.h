@@ -17,13 +17,15 @@ public:
     /// Start-up hook after the first scene: reads "mode" and starts a test match when it names one.
     static void Boot();
 
-    // What the test matches need of the match rules and the touch overlay. Each is empty until its
-    // part exists, and an empty one is skipped, as if the part were absent.
-    /// A match rules object exists in the scene.
+    // What the test matches need of the match rules, the bots and the touch overlay; the game sets them
+    // at start-up (GameStartup).
+    /// A match rules object exists in the scene. While unset no match is ever found.
     static inline std::function<bool()> MatchFound;
-    /// Hides the touch overlay when it exists.
+    /// Hides the touch overlay. The game has no touch overlay yet, so nothing sets it and the test
+    /// matches skip it.
     static inline std::function<void()> HideTouch;
     /// Every active car becomes a bot (the Orange one an old bot when asked), then a new match starts.
+    /// While unset the test match only logs its start line.
     static inline std::function<void(bool oldBotOnOrange)> StartBotMatch;
 
     void Start() override;

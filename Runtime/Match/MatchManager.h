@@ -42,23 +42,28 @@ public:
     /// The end phase's length while online (s).
     static constexpr float OnlineRestartSeconds = 15.0f;
 
-    // Seams the later parts of the game fill in; each does nothing while unset.
-    /// Copies a car's object under the same parent with a new name (the content that made the car knows
-    /// how).
+    // Seams into higher layers. The game sets those whose code exists at start-up (GameStartup); each
+    // does nothing while unset.
+    /// Copies a car's object under the same parent with a new name, for 2v2 (the arena's content knows
+    /// how). Unset: no copies, the match stays 1v1.
     static inline std::function<CarController*(CarController& source, const std::string& name)> CloneCar;
-    /// Applies a car look by id (car, id) and a ball look by id.
+    /// Applies a car look by id (car, id) and a ball look by id, at creation. Unset: the looks stay.
     static inline std::function<void(CarController&, const std::string&)> ApplyCarLook;
     static inline std::function<void(BallController&, const std::string&)> ApplyBallLook;
-    /// Called at start to make sure the overlays and screens of a match exist.
+    /// Run at start to make sure the HUD, touch overlay, pause menu, results and room screens exist.
+    /// The game has none of those screens yet, so the list is empty and the match starts without them.
     static inline std::vector<std::function<void()>> EnsureAtStart;
-    /// The lobby is loading this arena as its backdrop: strip the scene and run nothing.
+    /// The lobby loading this arena as its backdrop (asked at creation), and the stripping of the scene
+    /// then. The game has no lobby backdrop yet: nothing sets them, so every arena runs its match.
     static inline std::function<bool()> BackdropLoading;
     static inline std::function<void(Scene&)> StripBackdrop;
-    /// Online session: whether one runs, the team of this device's car, the room request after an end.
+    /// The online session: whether one runs, the team of this device's car, the room request after an
+    /// end. The game has no online play yet: nothing sets them, so every match plays offline.
     static inline std::function<bool()> OnlineActive;
     static inline std::function<std::string()> OnlineLocalTeam;
     static inline std::function<void()> RequestRoom;
-    /// Whether a key ('r', 'h') was pressed this frame; unset where there is no keyboard.
+    /// Whether a key ('r', 'h') was pressed for this frame, asked once per rendered frame. Unset: the
+    /// debug keys do nothing.
     static inline std::function<bool(char)> KeyPressed;
     /// Matches created from now on start with the debug overlay on (launch option "-debughud").
     static inline bool ShowHudAtStart = false;

@@ -44,7 +44,8 @@ public:
     /// The probe of the scene, made when there is none.
     static PerfProbe* Ensure();
 
-    /// The match rules exist and are in their Playing phase. Empty until the match rules exist.
+    /// The match rules exist and are in their Playing phase; the game sets it at start-up. Unset, the
+    /// probe never measures.
     static inline std::function<bool()> MatchPlaying;
 
     void Update() override;

@@ -12,26 +12,16 @@
 #include "Runtime/Match/GameTime.h"
 #include "Runtime/Match/MatchManager.h"
 #include "Runtime/Match/Sim.h"
-#include "Tests/TestSupport.h"
+#include "Tests/Content/GameFixture.h"
 
 #include <set>
 
 namespace {
-class ArenaSceneTest : public EngineTest {
+class ArenaSceneTest : public GameFixture {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        Log::SetConsole(false);
-        Sim::ResetStatics();
-        GameTime::ResetStatics();
+        GameFixture::SetUp();
         GameTime::Apply();
-        Physics::ResetSettings();
-        ContentRegistry::Register();
-    }
-    void TearDown() override {
-        GameFlow::ResetStatics();
-        Log::SetConsole(true);
-        EngineTest::TearDown();
     }
     MatchManager* Load(int teamSize = 1) {
         GameFlow::TeamSize = teamSize;

@@ -512,9 +512,10 @@ TEST_F(BotPlanTest, MatchCarListDecidesMatesFoesAndOrder) {
     EXPECT_EQ(blue->Mates().size(), 1u);
     EXPECT_EQ(blue->Foes().size(), 2u);
     // The match's list decides when there is one.
-    BotCarInput::MatchCars = [&]() {
-        return std::optional<std::vector<CarController*>>({orange, blue->Car(), nullptr});
-    };
+    // Left inactive: only its car list matters here.
+    GameObject* rules = GameObject::Create("MATCH", *scene);
+    rules->SetActive(false);
+    rules->AddComponent<MatchManager>()->cars = {orange, blue->Car(), nullptr};
     SetupBots();
     EXPECT_EQ(blue->MyIndex(), 1);
     EXPECT_TRUE(blue->Mates().empty());

@@ -33,10 +33,8 @@ protected:
         CarWorld::SetUp();
         ballObj = nullptr;
         BallPath::ResetStatics();
-        BotCarInput::MatchCars = nullptr;
     }
     void TearDown() override {
-        BotCarInput::MatchCars = nullptr;
         BallPath::ResetStatics();
         CarWorld::TearDown();
     }
