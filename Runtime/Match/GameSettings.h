@@ -90,8 +90,10 @@ public:
     /// Overwrites the members of d that text holds and ignores unknown ones. A text that is not a JSON
     /// object, or a member of the wrong type, leaves d untouched and returns false with the reason.
     static bool FromJson(const std::string& text, Data& d, std::string* why = nullptr);
-    /// Brings every value into its range, one warning per value changed.
-    static void Clamp(Data& d);
+    /// Replaces by its default every value that would break the game (a number that is not finite, a
+    /// size at or below zero, a share outside 0..1, a choice no setting has), one warning each. Values
+    /// outside the menu's ranges that the game can use stay.
+    static void Check(Data& d);
 
     /// The audio output's master volume (0..1), given by every Apply. The game has no audio output yet:
     /// nothing sets it, and the value only waits in the record.
