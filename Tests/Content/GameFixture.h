@@ -5,6 +5,7 @@
 #include "Content/GameStartup.h"
 #include "Engine/Core/StartupHooks.h"
 #include "Engine/Physics/Physics.h"
+#include "Runtime/Match/CarController.h"
 #include "Runtime/Match/GoalBlast.h"
 #include "Runtime/Match/MatchManager.h"
 #include "Runtime/Match/Sim.h"
@@ -37,15 +38,24 @@ protected:
         ServiceTest::TearDown();
     }
 
-    /// main()'s start with these command-line arguments: hooks, the first scene (the arena), hooks.
-    void Start(const std::vector<std::string>& args = {}) {
+    /// main()'s start with these command-line arguments: hooks, the first scene (the arena, for teamSize
+    /// a side, as the lobby would ask), hooks.
+    void Start(const std::vector<std::string>& args = {}, int teamSize = 1) {
         Application::SetCommandLine(args);
         StartupHooks::Run(StartupHooks::Stage::BeforeSceneLoad);
+        GameFlow::TeamSize = teamSize;
         GameTime::Apply();
         SceneManager::LoadScene(GameFlow::ArenaScene);
         StartupHooks::Run(StartupHooks::Stage::AfterSceneLoad);
     }
     static MatchManager* Match() { return SceneManager::FindObjectOfType<MatchManager>(); }
+    /// Nobody holds a controller: bots drive every car, as in a headless run.
+    static void BotsEverywhere() {
+        for (CarController* car : SceneManager::FindObjectsOfType<CarController>(true)) {
+            car->useBot = true;
+            car->SelectInput();
+        }
+    }
     static bool Logged(const LogCapture& log, const std::string& line) {
         for (const LogCapture::Line& l : log.lines)
             if (l.text == line) return true;
