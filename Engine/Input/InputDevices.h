@@ -44,20 +44,20 @@ template <size_t N> struct PressLatch {
     }
 };
 
-struct Keyboard {
-    static constexpr size_t Keys = static_cast<size_t>(Key::Count);
-    std::array<bool, Keys> down{};
-    PressLatch<Keys> presses;
+/// Buttons named by Id, each down or up, with the presses latched for the frame.
+template <class Id, size_t N> struct ButtonSet {
+    std::array<bool, N> down{};
+    PressLatch<N> presses;
 
     /// Down right now.
-    bool IsDown(Key k) const { return down[static_cast<size_t>(k)]; }
+    bool IsDown(Id b) const { return down[static_cast<size_t>(b)]; }
     /// Went down in time for this frame (also when it is up again already).
-    bool Pressed(Key k) const { return presses.frame[static_cast<size_t>(k)]; }
+    bool Pressed(Id b) const { return presses.frame[static_cast<size_t>(b)]; }
     /// Down now or pressed for this frame: what actions read.
-    bool Held(Key k) const { return IsDown(k) || Pressed(k); }
-    void Set(Key k, bool on) {
-        presses.Note(static_cast<size_t>(k), IsDown(k), on);
-        down[static_cast<size_t>(k)] = on;
+    bool Held(Id b) const { return IsDown(b) || Pressed(b); }
+    void Set(Id b, bool on) {
+        presses.Note(static_cast<size_t>(b), IsDown(b), on);
+        down[static_cast<size_t>(b)] = on;
     }
     void Clear() {
         down.fill(false);
@@ -65,26 +65,13 @@ struct Keyboard {
     }
 };
 
+struct Keyboard : ButtonSet<Key, static_cast<size_t>(Key::Count)> {};
+
 enum class MouseButton : uint8_t { Left, Right, Middle, Count };
 
-struct Mouse {
+struct Mouse : ButtonSet<MouseButton, static_cast<size_t>(MouseButton::Count)> {
     /// pointer position, pixels from the bottom-left corner of the window
     Vector2 position;
-    static constexpr size_t Buttons = static_cast<size_t>(MouseButton::Count);
-    std::array<bool, Buttons> buttons{};
-    PressLatch<Buttons> presses;
-
-    bool IsDown(MouseButton b) const { return buttons[static_cast<size_t>(b)]; }
-    bool Pressed(MouseButton b) const { return presses.frame[static_cast<size_t>(b)]; }
-    bool Held(MouseButton b) const { return IsDown(b) || Pressed(b); }
-    void Set(MouseButton b, bool on) {
-        presses.Note(static_cast<size_t>(b), IsDown(b), on);
-        buttons[static_cast<size_t>(b)] = on;
-    }
-    void Clear() {
-        buttons.fill(false);
-        presses.Clear();
-    }
 };
 
 /// Every control a gamepad offers, in one numbering: the two-axis sticks, the 0..1 triggers, then the

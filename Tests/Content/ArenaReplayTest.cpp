@@ -38,7 +38,8 @@ protected:
         recorders.clear();
         for (const auto& h : world->Cars()) {
             CarController* car = h.Get();
-            recorders.push_back(std::make_unique<RecordingInput>(car->Input(), order, car->gameObject().Name()));
+            recorders.push_back(
+                std::make_unique<RecordingInput>(car->Input(), order, car->gameObject().Name()));
             car->SetInput(recorders.back().get());
         }
         return *world;

@@ -40,8 +40,9 @@ inline std::vector<Field> All(size_t car, size_t pad) {
         f.push_back({name, [member, value](S& s) { member(s) = value(member(s)); },
                      [member](const S& s) { return Bytes(member(const_cast<S&>(s))); }, compared});
     };
-#define VORBUND_CAR(field, to, compared)                                                                   \
-    row("car " #field, [car](S& s) -> auto& { return s.cars[car].field; },                              \
+#define VORBUND_CAR(field, to, compared)                                                                     \
+    row(                                                                                                     \
+        "car " #field, [car](S & s) -> auto& { return s.cars[car].field; },                                  \
         [](auto old) { return decltype(old)(to); }, compared)
     using V = Vector3;
     VORBUND_CAR(pos, old + V(1, 0.5f, 1), true);
@@ -76,10 +77,16 @@ inline std::vector<Field> All(size_t car, size_t pad) {
     VORBUND_CAR(demolished, !old, true);
     VORBUND_CAR(frozen, !old, true);
 #undef VORBUND_CAR
-    row("car last bumped", [car](S& s) -> auto& { return s.lastBumped[car]; },
+    row(
+        "car last bumped", [car](S & s) -> auto& { return s.lastBumped[car]; },
         [car](int) { return car == 0 ? 1 : 0; }, true);
-#define VORBUND_OF(part, field, to, compared)                                                              \
-    row(#part " " #field, [pad](S& s) -> auto& { (void)pad; return s.part.field; },                      \
+#define VORBUND_OF(part, field, to, compared)                                                                \
+    row(                                                                                                     \
+        #part " " #field,                                                                                    \
+        [pad](S & s) -> auto& {                                                                              \
+            (void)pad;                                                                                       \
+            return s.part.field;                                                                             \
+        },                                                                                                   \
         [](auto old) { return decltype(old)(to); }, compared)
     VORBUND_OF(ball, pos, old + V(2, 1, 0), true);
     VORBUND_OF(ball, vel, V(4, 0, 1), true);
@@ -92,12 +99,16 @@ inline std::vector<Field> All(size_t car, size_t pad) {
     VORBUND_OF(ball, touchingNow, 2, true);
     VORBUND_OF(ball, lastHitSpeed, 12.5f, false);
     VORBUND_OF(ball, kick, V(0, 3, 0), true);
-    row("ball last touch", [](S& s) -> auto& { return s.ballLastTouch; }, [](int) { return 1; }, true);
-    row("pad readyAt", [pad](S& s) -> auto& { return s.pads[pad].readyAt; }, [](double) { return 7.5; },
+    row(
+        "ball last touch", [](S & s) -> auto& { return s.ballLastTouch; }, [](int) { return 1; }, true);
+    row(
+        "pad readyAt", [pad](S & s) -> auto& { return s.pads[pad].readyAt; }, [](double) { return 7.5; },
         true);
-    row("pad takenAt", [pad](S& s) -> auto& { return s.pads[pad].takenAt; }, [](double) { return 3.5; },
+    row(
+        "pad takenAt", [pad](S & s) -> auto& { return s.pads[pad].takenAt; }, [](double) { return 3.5; },
         false);
-    row("pad waiting", [pad](S& s) -> auto& { return s.pads[pad].waiting; }, [](bool b) { return !b; },
+    row(
+        "pad waiting", [pad](S & s) -> auto& { return s.pads[pad].waiting; }, [](bool b) { return !b; },
         true);
     VORBUND_OF(match, phase, MatchManager::Phase::Ended, true);
     VORBUND_OF(match, timeLeft, 42.5f, true);
