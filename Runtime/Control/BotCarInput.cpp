@@ -99,7 +99,7 @@ void BotCarInput::Setup() {
 void BotCarInput::FindLists() {
     std::optional<std::vector<CarController*>> list;
     if (const MatchManager* match = SceneManager::FindObjectOfType<MatchManager>(true);
-               match && !match->cars.empty()) {
+        match && !match->cars.empty()) {
         // Missing cars keep their places: the list order settles kickoff ties.
         list.emplace();
         for (const Handle<CarController>& c : match->cars)

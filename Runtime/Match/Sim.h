@@ -9,7 +9,7 @@ struct Sim {
     static inline bool External = false;
     /// Ticks are being re-simulated: events, announcements and simulation log lines are silent.
     static inline bool Replaying = false;
-    /// The tick being simulated; set by the external driver before each world step. 64 bits, so that
+    /// Tick of the step under way, written by whoever steps the world from outside; 64 bits, so that
     /// no session runs out of ticks.
     static inline int64_t Tick = 0;
     /// This peer decides goals and the end of the match (false only on an online guest).

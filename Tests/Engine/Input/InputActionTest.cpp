@@ -209,8 +209,12 @@ TEST_F(InputActionTest, TapsBetweenTwoFramesAreSeenOnce) {
     AddPad(3);
     const std::function<void(bool)> taps[] = {
         [&](bool on) { dev.keyboard.Set(Key::Space, on); },
-        [&](bool on) { dev.virtualGamepad.Write(GamepadControl::ButtonSouth, {on ? 1.0f : 0.0f, 0}); },
-        [&](bool on) { dev.gamepads[0].Write(GamepadControl::ButtonSouth, {on ? 1.0f : 0.0f, 0}); },
+        [&](bool on) {
+            dev.virtualGamepad.Write(GamepadControl::ButtonSouth, {on ? 1.0f : 0.0f, 0});
+        },
+        [&](bool on) {
+            dev.gamepads[0].Write(GamepadControl::ButtonSouth, {on ? 1.0f : 0.0f, 0});
+        },
         [&](bool on) { dev.mouse.Set(MouseButton::Left, on); },
     };
     for (size_t i = 0; i < std::size(taps); ++i) {
