@@ -62,7 +62,7 @@ int GameLoop::RunWindowed(Window& window, const Options& options) {
         lastFrame = now;
         window.Present();
         stats.Add(std::chrono::duration<double>(Clock::now() - now).count());
-        // Until the pause menu exists, Escape leaves the game.
+        // Escape ends the windowed run; the game has no pause menu.
         if (last || Input::Devices().keyboard.IsDown(Key::Escape)) break;
 
         // -1 is the platform's default, 60 on the desktop.
@@ -79,7 +79,13 @@ int GameLoop::RunWindowed(Window& window, const Options& options) {
     }
     FrameLoop::RemoveHook(hook);
     stats.Report();
-    return 0;
+    if (!screenshot) return 0;
+    // A screenshot run is for its picture: without it the run failed.
+    const std::optional<std::string>& outcome = renderer.ScreenshotOutcome();
+    if (!outcome)
+        Log::Errorf("RENDER no screenshot {}: the window closed before the frame was drawn",
+                    options.screenshotPath);
+    return outcome && outcome->empty() ? 0 : 1;
 }
 
 int GameLoop::RunHeadlessMatch(double maxSeconds) {

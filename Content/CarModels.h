@@ -23,8 +23,7 @@ public:
     /// The template of a model in a team's colouring (team "Orange", anything else is Blue); nullptr for
     /// an unknown id.
     static std::shared_ptr<const Prefab> Template(std::string_view id, std::string_view team);
-    /// Builds the arena car's built-in body "C-01" under car: its body parts as direct children with
-    /// renderers and four wheel objects. Returns the wheels in the car's corner order (front right, front
-    /// left, rear right, rear left).
+    /// Builds the default body "C-01" under car: the drawn body parts as direct children plus four
+    /// wheel objects, which it returns in the car's FR, FL, RR, RL order.
     static std::array<Transform*, 4> BuildBuiltInBody(Transform& car, std::string_view team);
 };

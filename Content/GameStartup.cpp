@@ -47,8 +47,8 @@ bool DebugKeyPressed(char key) {
 
 void GameStartup::Register() {
     using Stage = StartupHooks::Stage;
-    // Before the first scene loads: the device log opens first, so that it hears everything after it;
-    // then lite mode's restore-at-quit, then static state back to its start.
+    // Pre-scene stage. The device log goes first so it records every later hook; lite mode then arms
+    // its quit-time restore, and the static state of each class is reset.
     StartupHooks::Add(Stage::BeforeSceneLoad, "DeviceLog.Boot", &DeviceLog::Boot);
     StartupHooks::Add(Stage::BeforeSceneLoad, "PerfMode.Boot", &PerfMode::Boot);
     StartupHooks::Add(Stage::BeforeSceneLoad, "GameFlow.ResetStatics", &GameFlow::ResetStatics);
@@ -56,8 +56,7 @@ void GameStartup::Register() {
     StartupHooks::Add(Stage::BeforeSceneLoad, "Sim.ResetStatics", &Sim::ResetStatics);
     StartupHooks::Add(Stage::BeforeSceneLoad, "BallPath.ResetStatics", &BallPath::ResetStatics);
     StartupHooks::Add(Stage::BeforeSceneLoad, "CarCamera.ResetShake", &CarCamera::ResetShake);
-    // After the first scene has loaded: the settings record (which also decides lite mode), then the
-    // launch options.
+    // Post-scene stage: load the settings (lite mode is decided there), then apply launch options.
     StartupHooks::Add(Stage::AfterSceneLoad, "GameSettings.Boot", &GameSettings::Boot);
     StartupHooks::Add(Stage::AfterSceneLoad, "LaunchMode.Boot", &LaunchMode::Boot);
 

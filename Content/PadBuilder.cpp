@@ -20,7 +20,7 @@ std::vector<BoostPad*> PadBuilder::Build(Scene& scene, std::span<const Spot> spo
         pad->transform().SetPosition(spot.position);
         GameObject* visual = GameObject::Create("visual", scene);
         visual->transform().SetParent(&pad->transform(), false);
-        // A glowing disc on the floor until the pads get their own look.
+        // The pad's own art: a glowing disc just above the floor, larger for big pads.
         visual->transform().SetLocalPosition({0.0f, 0.02f, 0.0f});
         static const auto bigDisc = Primitives::Disc(1.3f), smallDisc = Primitives::Disc(0.7f);
         static const auto glow = Material::Unlit({1.0f, 0.78f, 0.25f, 1.0f});

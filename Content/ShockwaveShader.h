@@ -1,9 +1,8 @@
 #pragma once
 
-/// The goal shock wave's bubble shader "Vorbund/Shockwave": a see-through sphere tinted by "_Tint",
-/// brightest at its rim, with bands running up it by "_Scroll" and fading out by "_Fade" (1 at the start
-/// of the wave, 0 at its end). Under "_SHOCK_REFRACT" the rim is drawn stronger, in place of bending the
-/// scene behind it.
+/// Shader "Vorbund/Shockwave" for the goal blast bubble: transparent, coloured by "_Tint", strongest
+/// at the silhouette edge. "_Scroll" moves bands upward; "_Fade" runs from 1 as the wave starts down to
+/// 0 when it ends. The "_SHOCK_REFRACT" variant brightens the edge rather than distorting the scene.
 class ShockwaveShader {
 public:
     static constexpr const char* Name = "Vorbund/Shockwave";

@@ -1,6 +1,8 @@
 #pragma once
 #include "Engine/Core/Object.h"
 
+#include <cstdint>
+
 class GameObject;
 class Transform;
 class Collider;
@@ -9,7 +11,7 @@ struct Collision;
 /// A behaviour attached to a GameObject. The engine calls the virtual hooks; all are optional.
 class Component : public Object {
 public:
-    ~Component() override = default;
+    ~Component() override;
 
     GameObject& gameObject() const { return *owner; }
     Transform& transform() const;
@@ -22,9 +24,11 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The frame loop only walks components that override these: the base versions note that they were
+    // reached, and the loop drops the component from that hook's list.
+    virtual void FixedUpdate() { idleHooks |= IdleFixed; }
+    virtual void Update() { idleHooks |= IdleUpdate; }
+    virtual void LateUpdate() { idleHooks |= IdleLate; }
     virtual void OnCollisionEnter(const Collision&) {}
     virtual void OnCollisionStay(const Collision&) {}
     virtual void OnCollisionExit(const Collision&) {}
@@ -46,4 +50,13 @@ private:
     bool started = false;
     /// OnEnable has been called and OnDisable not since.
     bool live = false;
+    /// Sets live and keeps the frame loop's lists in step with it.
+    void SetLive(bool on);
+
+    static constexpr uint8_t IdleFixed = 1, IdleUpdate = 2, IdleLate = 4;
+    uint8_t idleHooks = 0;
+    /// In one of the frame loop's lists (so its destructor takes it out).
+    bool listed = false;
+    /// LateUpdateOrder, read once when it is listed.
+    int lateOrder = 0;
 };

@@ -30,18 +30,59 @@ void RunHooks(FrameLoop::Stage stage, float dt) {
     }
 }
 
-// A snapshot: hooks may add or destroy components, and deletion waits for the end of the frame.
-std::vector<Component*> LiveComponents() {
-    std::vector<Component*> out;
-    SceneManager::ForEachComponent([&](Component& c) { out.push_back(&c); });
+/// The live components with a given hook, kept in creation order (instance id); the late list in
+/// LateUpdate order first. Walks copy a list into a reused buffer, since hooks may add or remove
+/// components, and deletion waits for the end of the frame.
+struct Entry {
+    int order;
+    uint64_t id;
+    Component* c;
+    bool operator<(const Entry& o) const { return order != o.order ? order < o.order : id < o.id; }
+};
+struct HookList {
+    std::vector<Entry> items;
+};
+HookList fixedList, updateList, lateList;
+/// Live components that have not had their Start.
+HookList pendingStarts;
+/// Walk buffers, one per nesting depth (a hook may run a fixed step itself).
+std::vector<std::vector<Component*>> buffers;
+int depth = 0;
+
+void Insert(HookList& list, Entry e) {
+    auto at = std::lower_bound(list.items.begin(), list.items.end(), e);
+    if (at == list.items.end() || at->c != e.c) list.items.insert(at, e);
+}
+
+void Remove(HookList& list, Entry e) {
+    auto at = std::lower_bound(list.items.begin(), list.items.end(), e);
+    if (at != list.items.end() && at->c == e.c) list.items.erase(at);
+}
+
+/// Copies a list into this depth's buffer.
+std::vector<Component*>& Snapshot(const HookList& list) {
+    if (static_cast<int>(buffers.size()) <= depth) buffers.resize(depth + 1);
+    std::vector<Component*>& out = buffers[depth];
+    out.clear();
+    for (const Entry& e : list.items)
+        out.push_back(e.c);
     return out;
 }
 
-/// The update hooks are for components that have had their Start.
-void RunUpdates(const std::vector<Component*>& list, void (Component::*hook)(), const char* hookName,
-                bool (*runs)(const Component&)) {
-    for (Component* c : list)
-        if (runs(*c)) CallHook(*c, hook, hookName);
+/// The update hooks are for components that have had their Start. A component whose hook turns out
+/// to be the empty base one leaves the list after the walk.
+void RunUpdates(HookList& list, void (Component::*hook)(), const char* hookName, bool (*runs)(const Component&),
+                uint8_t (*idle)(const Component&)) {
+    std::vector<Component*>& walk = Snapshot(list);
+    ++depth;
+    bool anyIdle = false;
+    for (Component* c : walk)
+        if (runs(*c)) {
+            CallHook(*c, hook, hookName);
+            anyIdle = anyIdle || idle(*c);
+        }
+    --depth;
+    if (anyIdle) std::erase_if(list.items, [&](const Entry& e) { return idle(*e.c) != 0; });
 }
 } // namespace
 
@@ -68,22 +109,53 @@ void FrameLoop::Reset() {
     MaxFixedStepsPerFrame = 8;
 }
 
+void FrameLoop::NoteLive(Component& c) {
+    if (!c.listed) c.lateOrder = c.LateUpdateOrder();
+    c.listed = true;
+    const Entry plain{0, c.InstanceId(), &c};
+    const Entry late{c.lateOrder, c.InstanceId(), &c};
+    if (!c.live) {
+        Remove(pendingStarts, plain);
+        Remove(fixedList, plain);
+        Remove(updateList, plain);
+        Remove(lateList, late);
+        return;
+    }
+    if (!c.started) Insert(pendingStarts, plain);
+    if (!(c.idleHooks & Component::IdleFixed)) Insert(fixedList, plain);
+    if (!(c.idleHooks & Component::IdleUpdate)) Insert(updateList, plain);
+    if (!(c.idleHooks & Component::IdleLate)) Insert(lateList, late);
+}
+
+void FrameLoop::Forget(Component& c) {
+    const Entry plain{0, c.InstanceId(), &c};
+    Remove(pendingStarts, plain);
+    Remove(fixedList, plain);
+    Remove(updateList, plain);
+    Remove(lateList, Entry{c.lateOrder, c.InstanceId(), &c});
+    c.listed = false;
+}
+
 void FrameLoop::RunStarts() {
     // Round again for components that a Start made, so that they too start before the next update.
-    for (int round = 0; round < 16; ++round) {
+    for (int round = 0; round < 16 && !pendingStarts.items.empty(); ++round) {
+        std::vector<Component*>& walk = Snapshot(pendingStarts);
+        ++depth;
         bool any = false;
-        for (Component* c : LiveComponents())
-            if (!c->started && c->IsActiveAndEnabled()) {
+        for (Component* c : walk)
+            if (!c->started && c->live && !c->IsDestroying()) {
                 c->started = true;
                 any = true;
+                Remove(pendingStarts, Entry{0, c->InstanceId(), c});
                 CallHook(*c, &Component::Start, "Start");
             }
+        --depth;
         if (!any) return;
     }
 }
 
 bool FrameLoop::Runs(const Component& c) {
-    return c.started && c.IsActiveAndEnabled();
+    return c.started && c.live && !c.IsDestroying();
 }
 
 void FrameLoop::RunFixedStep() {
@@ -93,7 +165,8 @@ void FrameLoop::RunFixedStep() {
     Time::inFixedTimeStep = true;
     Time::deltaTime = dt;
     Time::time = static_cast<float>(Time::fixedTimeAsDouble);
-    RunUpdates(LiveComponents(), &Component::FixedUpdate, "FixedUpdate", &Runs);
+    RunUpdates(fixedList, &Component::FixedUpdate, "FixedUpdate", &Runs,
+               [](const Component& c) -> uint8_t { return c.idleHooks & Component::IdleFixed; });
     RunHooks(Stage::Physics, dt);
     Time::inFixedTimeStep = false;
 }
@@ -132,12 +205,11 @@ void FrameLoop::Frame(double realDt) {
     RunStarts();
     Time::deltaTime = static_cast<float>(scaled);
     Time::time = static_cast<float>(Time::timeAsDouble);
-    RunUpdates(LiveComponents(), &Component::Update, "Update", &Runs);
+    RunUpdates(updateList, &Component::Update, "Update", &Runs,
+               [](const Component& c) -> uint8_t { return c.idleHooks & Component::IdleUpdate; });
     RunStarts(); // for what Update made
-    std::vector<Component*> late = LiveComponents();
-    std::stable_sort(late.begin(), late.end(),
-                     [](Component* a, Component* b) { return a->LateUpdateOrder() < b->LateUpdateOrder(); });
-    RunUpdates(late, &Component::LateUpdate, "LateUpdate", &Runs);
+    RunUpdates(lateList, &Component::LateUpdate, "LateUpdate", &Runs,
+               [](const Component& c) -> uint8_t { return c.idleHooks & Component::IdleLate; });
 
     RunHooks(Stage::Render, Time::unscaledDeltaTime);
     SceneManager::FlushDestroyed();

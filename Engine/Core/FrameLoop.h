@@ -36,6 +36,12 @@ public:
     static void Reset();
 
 private:
+    friend class Component;
+    /// A component became live or stopped being live: it enters or leaves the hook lists.
+    static void NoteLive(Component& c);
+    /// A component is being deleted.
+    static void Forget(Component& c);
+
     static void RunStarts();
     static bool Runs(const Component& c);
     static void RunFixedStep();

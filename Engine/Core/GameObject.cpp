@@ -1,5 +1,6 @@
 #include "Engine/Core/GameObject.h"
 
+#include "Engine/Core/FrameLoop.h"
 #include "Engine/Core/HookCall.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Scene.h"
@@ -15,6 +16,15 @@ void Component::SetEnabled(bool on) {
     if (enabled == on) return;
     enabled = on;
     if (owner) owner->RefreshLiveness();
+}
+
+Component::~Component() {
+    if (listed) FrameLoop::Forget(*this);
+}
+
+void Component::SetLive(bool on) {
+    live = on;
+    FrameLoop::NoteLive(*this);
 }
 
 bool Component::IsActiveAndEnabled() const {
@@ -58,6 +68,7 @@ void GameObject::Destroy(GameObject* go) {
 void GameObject::Destroy(Component* c) {
     if (!c || c->IsDestroying()) return;
     c->destroying = true;
+    SceneManager::NoteDestroyPending();
 }
 
 void GameObject::DontDestroyOnLoad(GameObject* go) {
@@ -115,7 +126,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
         CallHook(*raw, &Component::Awake, "Awake");
         // Awake may have switched the object off or destroyed it.
         if (raw->enabled && !raw->IsDestroying() && !raw->live && ActiveInHierarchy()) {
-            raw->live = true;
+            raw->SetLive(true);
             CallHook(*raw, &Component::OnEnable, "OnEnable");
         }
     }
@@ -135,10 +146,10 @@ void GameObject::RefreshLiveness() {
         }
         const bool shouldLive = c->enabled && !c->IsDestroying() && active();
         if (shouldLive && !c->live) {
-            c->live = true;
+            c->SetLive(true);
             CallHook(*c, &Component::OnEnable, "OnEnable");
         } else if (!shouldLive && c->live) {
-            c->live = false;
+            c->SetLive(false);
             CallHook(*c, &Component::OnDisable, "OnDisable");
         }
     }

@@ -1,8 +1,8 @@
 #pragma once
 #include "Engine/Core/Vector3.h"
 
-/// Unit rotation stored (x, y, z, w). Rotating v is q v q*, so with Y up and Z forward a positive angle
-/// about up turns +Z toward +X, and a positive angle about forward raises +X.
+/// Unit rotation stored (x, y, z, w); v is rotated as q v q*. In our axes (Y up, Z ahead) positive yaw
+/// swings +Z toward +X and positive roll about +Z lifts +X.
 struct Quaternion {
     float x = 0.0f, y = 0.0f, z = 0.0f, w = 1.0f;
 

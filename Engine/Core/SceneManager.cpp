@@ -11,8 +11,10 @@
 #include <unordered_set>
 
 namespace {
-std::vector<std::unique_ptr<Scene>> scenes;
-std::unique_ptr<Scene> persistent;
+// Left to the process's end rather than to a static destructor: objects still alive then (no Shutdown
+// on the way out) would reach into other files' statics, which may be gone already.
+std::vector<std::unique_ptr<Scene>>& scenes = *new std::vector<std::unique_ptr<Scene>>();
+std::unique_ptr<Scene>& persistent = *new std::unique_ptr<Scene>();
 Scene* active = nullptr;
 /// The scene whose builder is running, and the objects it made so far.
 Scene* building = nullptr;
@@ -21,6 +23,8 @@ std::vector<GameObject*> built;
 int holding = 0;
 std::vector<GameObject*> held;
 std::deque<std::shared_ptr<AsyncOperation>> queue;
+/// Something was marked for deletion since the last flush; without it the flush has nothing to walk.
+bool destroyPending = false;
 std::map<std::string, SceneManager::Builder>& Builders() {
     static std::map<std::string, SceneManager::Builder> builders;
     return builders;
@@ -158,6 +162,7 @@ void SceneManager::ProcessLoads() {
 void SceneManager::UnloadScene(Scene& scene) {
     if (&scene == persistent.get()) return;
     scene.loaded = false;
+    destroyPending = true; // even an empty scene must be let go
     for (auto& go : scene.objects)
         MarkDestroyed(*go);
     if (active == &scene) {
@@ -227,27 +232,31 @@ void SceneManager::ForEachComponent(const std::function<void(Component&)>& fn, b
 void SceneManager::MarkDestroyed(GameObject& go) {
     if (go.destroying) return;
     go.destroying = true;
+    destroyPending = true;
     for (auto& c : go.components)
         c->destroying = true;
     for (Transform* child : go.transform().Children())
         MarkDestroyed(child->gameObject());
 }
 
-namespace {
-/// OnDisable if live, OnDestroy if awoken, each at most once.
-void RetireComponent(Component& c, bool& live, bool& awoken) {
-    if (live) {
-        live = false;
+void SceneManager::Retire(Component& c) {
+    if (c.live) {
+        c.SetLive(false);
         CallHook(c, &Component::OnDisable, "OnDisable");
     }
-    if (awoken) {
-        awoken = false;
+    if (c.awoken) {
+        c.awoken = false;
         CallHook(c, &Component::OnDestroy, "OnDestroy");
     }
 }
-} // namespace
+
+void SceneManager::NoteDestroyPending() {
+    destroyPending = true;
+}
 
 void SceneManager::FlushDestroyed() {
+    if (!destroyPending) return;
+    destroyPending = false;
     // Hooks may destroy more; go round until nothing is left, with a guard against endless chains.
     for (int round = 0; round < 16; ++round) {
         bool any = false;
@@ -266,7 +275,7 @@ void SceneManager::FlushDestroyed() {
                     Component* c = go->components[k].get();
                     if (!c->destroying) continue;
                     any = true;
-                    RetireComponent(*c, c->live, c->awoken);
+                    Retire(*c);
                     retired.insert(c);
                 }
                 if (!retired.empty())
@@ -281,7 +290,7 @@ void SceneManager::FlushDestroyed() {
             for (GameObject* go : dying)
                 for (size_t k = 0; k < go->components.size(); ++k) {
                     Component* c = go->components[k].get();
-                    RetireComponent(*c, c->live, c->awoken);
+                    Retire(*c);
                 }
             // Detach children first so that deleting a parent never touches a freed child.
             for (GameObject* go : dying)
@@ -294,6 +303,7 @@ void SceneManager::FlushDestroyed() {
         if (!any) return;
     }
     Log::Warning("Destroy chain did not settle within 16 rounds");
+    destroyPending = true; // the guard stopped a chain: the rest waits for the next flush
 }
 
 void SceneManager::Shutdown() {

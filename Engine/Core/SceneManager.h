@@ -84,9 +84,13 @@ public:
 private:
     friend class GameObject;
     static void MarkDestroyed(GameObject& go);
+    /// A component was marked for deletion on its own.
+    static void NoteDestroyPending();
     /// Objects made while a scene is being built wait for its activation pass.
     static void NoteCreated(GameObject& go);
     /// Runs the held creation hooks of the given objects in order.
     static void Activate(const std::vector<GameObject*>& made);
     static Scene* Build(const std::string& name, LoadSceneMode mode);
+    /// OnDisable if live, OnDestroy if awoken, each at most once.
+    static void Retire(Component& c);
 };

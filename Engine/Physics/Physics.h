@@ -92,6 +92,12 @@ public:
     static bool Raycast(Vector3 origin, Vector3 direction, float maxDistance = Infinity,
                         uint32_t layerMask = DefaultRaycastLayers,
                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    /// The nearest hit of each of several rays of one direction and length, as Raycast gives it for
+    /// each, in one broadphase query: hits[i] and found[i] answer origins[i] (both at least as long).
+    static void RaycastGroup(std::span<const Vector3> origins, Vector3 direction, float maxDistance,
+                             std::span<RaycastHit> hits, std::span<bool> found,
+                             uint32_t layerMask = DefaultRaycastLayers,
+                             QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     /// Every hit (one per collider), nearest first, written into results; returns how many were written.
     /// When results is too small, the nearest ones are kept.
     static int RaycastAll(Vector3 origin, Vector3 direction, std::span<RaycastHit> results,

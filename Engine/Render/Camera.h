@@ -19,7 +19,8 @@ public:
     Color backgroundColor{0.12f, 0.14f, 0.18f, 1.0f};
     /// Lower draws first and wins Camera::main.
     int depth = 0;
-    /// Asks for a copy of the opaque scene (a later shader reads it); stored only for now.
+    /// Request for a copy of the opaque pass, raised by the goal blast while it shows; the renderer
+    /// makes no such copy and keeps the flag as it is given.
     bool requestOpaqueTexture = false;
 
     /// The active, enabled camera with the lowest depth (the first found on a tie); nullptr when none.

@@ -6,6 +6,7 @@
 #include "Engine/Render/RenderDevice.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,8 +59,14 @@ public:
     /// null device. The frame's immediate draws and text stay queued for the window's frame.
     bool RenderToImage(Camera& camera, int width, int height, Image& out);
     /// Writes the next window frame to a PNG once it is drawn.
-    void RequestScreenshot(std::string path) { screenshotPath = std::move(path); }
+    void RequestScreenshot(std::string path) {
+        screenshotPath = std::move(path);
+        screenshotOutcome.reset();
+    }
     bool ScreenshotPending() const { return !screenshotPath.empty(); }
+    /// How the last requested screenshot went: nothing until its frame is drawn, then "" when the
+    /// file was written, else why it was not (also logged as an error).
+    const std::optional<std::string>& ScreenshotOutcome() const { return screenshotOutcome; }
 
     const RenderStats& LastStats() const { return stats; }
     RenderDevice& Device() { return device; }
@@ -71,5 +78,7 @@ private:
     FrameDraws draws;
     std::vector<ScreenVertex> overlayVertices;
     RenderStats stats;
+    void TakeScreenshot();
     std::string screenshotPath;
+    std::optional<std::string> screenshotOutcome;
 };

@@ -6,10 +6,9 @@
 
 class Rigidbody;
 
-/// The shared ball prediction of the bots: where the ball will be over the next 3 s in a simplified
-/// arena (floor, ceiling, side and back walls, rounded corners, open goal mouths), with gravity, drag,
-/// the speed cap and the bounce, but no cars and no spin. At most one prediction is made per physics
-/// step; every bot reads the same one.
+/// 3 s ball forecast shared by all bots. It flies the ball through a box arena with rounded corners
+/// and open goal mouths, applying gravity, drag, the speed cap and bounces; cars and spin are ignored.
+/// Computed at most once per physics step, so every bot plans from the same path.
 class BallPath {
 public:
     /// seconds between path points
@@ -28,16 +27,16 @@ public:
     static constexpr float GoalHalf = 8.4f;
     /// height of a goal mouth (m)
     static constexpr float GoalHeight = 6.3f;
-    /// depth past the goal line at which the ball counts as in (m)
+    /// how far behind the goal line the forecast calls it a goal (m)
     static constexpr float GoalIn = 1.1f;
-    /// normal speed below which a contact only stops the normal motion (m/s)
+    /// slower impacts than this (along the normal) just stop instead of bouncing (m/s)
     static constexpr float BounceMin = 2.0f;
 
     /// predicted ball centre at point i, world (m)
     static inline std::array<Vector3, Points> pos{};
     /// predicted ball velocity at point i, world (m/s)
     static inline std::array<Vector3, Points> vel{};
-    /// first point that crossed into a goal; -1 when none
+    /// index of the first forecast point inside a goal, or -1
     static inline int goalAt = -1;
     /// sign of z of that goal, +1 or -1 (valid while goalAt >= 0)
     static inline float goalSide = 1.0f;
@@ -53,7 +52,7 @@ public:
     static void Update(Vector3 p, Vector3 v);
     /// Predicts now, whatever the step.
     static void Predict(Vector3 p, Vector3 v);
-    /// Velocity after touching a surface with unit normal n pointing into the arena.
+    /// Ball velocity after a bounce off a wall whose unit normal n faces into the arena.
     static Vector3 Bounce(Vector3 v, Vector3 n);
     /// No prediction yet (start-up, tests).
     static void ResetStatics();

@@ -225,7 +225,7 @@ void BotCarInput::Think() {
 
     const Vector3 homeSpot{Mathf::Clamp(0.4f * meetPoint.x, -5.0f, 5.0f), 0.0f, ownGoal.z - 5.0f * side};
 
-    // Defend: the ball is between me and my goal.
+    // Defend: the meet point lies between this car and our goal.
     if ((myPos.z - meetPoint.z) * side <= -1.0f && (meetPoint.z * side > 0.0f || foeTime < meetTime)) {
         state = State::Defend;
         wantSpeed = FullSpeed;
@@ -274,7 +274,7 @@ void BotCarInput::Think() {
             return;
         }
 
-    // Attack: shoot at a point on the goal line, shifted against the ball's side.
+    // Attack: aim along the goal line, off centre to the side away from the ball.
     state = State::Attack;
     const Vector3 aim{Mathf::Clamp(-0.15f * meetPoint.x, -5.0f, 5.0f), 1.0f, opponentGoal.z};
     const float maxH =
@@ -345,7 +345,7 @@ int BotCarInput::FindMeet(const CarController& c, float& t, float& need, bool sh
     const int goalAt = BallPath::goalAt;
 
     for (int i = 0; i < BallPath::Points; i += 3) {
-        // A ball already in a goal is not met.
+        // Stop at a predicted goal: that ball cannot be reached any more.
         if (goalAt >= 0 && i >= goalAt) break;
         const Vector3 p = BallPath::pos[static_cast<size_t>(i)];
         if (p.y > maxH) continue;
@@ -432,7 +432,7 @@ float BotCarInput::RiseTime(float h, bool boost) {
 
 Vector3 BotCarInput::ShotDir(Vector3 ballAt, Vector3 ballVel, Vector3 aim) {
     const Vector3 a = (aim - ballAt).Flat().Normalized();
-    // Hitting against the ball's motion leads the aim.
+    // Subtract part of the ball's own motion so the hit makes up for it.
     const Vector3 w = a * 20.0f - ballVel.Flat() * 0.4f;
     return AlongWalls(ballAt, w.SqrMagnitude() > 0.01f ? w.Normalized() : a, aim);
 }
@@ -485,7 +485,7 @@ Vector3 BotCarInput::Shoot(Vector3 aim, float hitSpeed, float& speed) {
         if (d < 4.0f && meetTime >= arrival) return contact;
     }
     if (a < 80.0f) {
-        // Along the tangent, at the car, of the circle that reaches the contact heading along dir.
+        // Steer along the arc through the car that arrives at the contact point pointing along dir.
         speed = std::min(speed, SpeedForRadius(d / std::max(2.0f * std::sin(a * Mathf::Deg2Rad), 0.01f)));
         const Vector3 v = Quaternion::AngleAxis(alpha, Vector3::Up()) * toC;
         const float beta = Vector3::Angle(v, me.Forward().Flat());
@@ -645,7 +645,7 @@ CarControls BotCarInput::DriveTo(Vector3 to, float speed, bool boostOk) const {
 CarControls BotCarInput::Unstick(CarControls c) {
     const float dt = StepLength();
     if (reverseTimer > 0.0f) {
-        // Reversing out of the obstacle turns the other way.
+        // Backing away: steering is mirrored so the nose swings clear.
         c.throttle = -1.0f;
         c.steer = -c.steer;
         c.boost = false;

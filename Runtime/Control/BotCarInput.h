@@ -32,7 +32,7 @@ public:
     static constexpr float JumpMax = 5.0f;
     /// highest ball centre an attack searches with an aerial (m)
     static constexpr float AerialMax = 11.0f;
-    /// the car's contact point lies this far behind the ball centre along the shot (m)
+    /// how far back from the ball centre, along the shot, the car touches the ball (m)
     static constexpr float NoseReach = 1.8f;
     /// entries of a rise table: heights 0, 0.25, ... 12 m
     static constexpr int RiseEntries = 49;
@@ -53,13 +53,13 @@ public:
     /// scene, inactive ones included), mates, foes, pads and the ball body. Runs when the scene starts.
     void Setup();
 
-    // Planner
+    // Planning, every ThinkEvery seconds
     void Think();
-    /// c exists, is active and enabled, and is not demolished.
+    /// Whether c takes part right now: non-null, active, enabled, not demolished.
     static bool Playing(const CarController* c);
     static Vector3 Flat(Vector3 v) { return v.Flat(); }
-    /// Index of the path point where car c meets the ball: t its time (s), need the car's estimate to
-    /// get there (s). Never a point at or past a predicted goal.
+    /// First ball-path index car c can reach in time; t = when the ball is there (s), need = the car's
+    /// own travel estimate (s). Stops before any point at or after a predicted goal.
     static int FindMeet(const CarController& c, float& t, float& need, bool shoot, Vector3 aim, float maxH);
     /// Seconds for a car at pos heading fwd (flat unit) at speed (m/s) to reach p.
     static float TravelTime(Vector3 pos, Vector3 fwd, float speed, bool boost, Vector3 p);
@@ -79,16 +79,16 @@ public:
     Vector3 Shoot(Vector3 aim, float hitSpeed, float& speed);
     /// Highest speed (m/s) whose turning circle fits radius r (m), 4..22.
     static float SpeedForRadius(float r);
-    /// At a kickoff: whether mate m rather than this car at pos goes for the ball at b.
+    /// Kickoff split: true when mate m should take the ball at b instead of this car (at pos).
     bool KickoffIsMates(const CarController& m, Vector3 pos, Vector3 b) const;
     /// The ready pad worth a detour on the way to goingTo; nullptr when none is.
     BoostPad* BestPad(Vector3 goingTo) const;
-    /// 5 m in front of the own goal, shifted toward the ball's side.
+    /// Waiting spot for defence: 5 m out from our goal, moved toward the side the ball is on.
     Vector3 Home() const;
     /// to, or a point beside the ball when the ball lies alongside the way there.
     Vector3 Avoid(Vector3 to, Vector3 b) const;
 
-    // Execution
+    // Turning the current plan into controls, every step
     CarControls DriveTo(Vector3 to, float speed, bool boostOk) const;
     CarControls Unstick(CarControls c);
     /// Whether to start an air hit now.
@@ -108,7 +108,7 @@ public:
     float Side() const { return side; }
     Vector3 OwnGoal() const { return ownGoal; }
 
-    // Scene values
+    // Set by the scene when it places the bot
     /// the ball object
     Handle<Transform> ball;
     /// a point on the goal line this bot attacks (world, m)
@@ -118,14 +118,14 @@ public:
     /// drive with the old bot instead
     bool oldBot = false;
 
-    // Live state (read only)
+    // What the bot is doing now: written by Think and the driver each step, inspected by tests
     State state = State::Kickoff;
     std::string plan;
-    /// until this car meets the ball at meetPoint (s)
+    /// time left before the planned touch at meetPoint (s)
     float meetTime = 0.0f;
     /// where the driver steers to (world, m)
     Vector3 target;
-    /// predicted ball centre where this car meets it (world, m)
+    /// where the ball centre will be at the planned touch (world, m)
     Vector3 meetPoint;
     /// predicted ball velocity there (m/s)
     Vector3 meetVel;
@@ -154,7 +154,7 @@ private:
     int myIndex = -1;
     std::vector<Handle<BoostPad>> pads;
     BotOld old;
-    /// -1 when the own goal lies at -z, +1 at +z
+    /// which end is ours: -1 for the goal at -z, +1 for the goal at +z
     float side = 1.0f;
     Vector3 ownGoal;
     /// until the next plan (s)

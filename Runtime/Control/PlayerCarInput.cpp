@@ -122,7 +122,7 @@ float PlayerCarInput::Steer(Vector2 stick, const GameSettings::Data& s, const Ca
     const Vector3 n = car.surfaceNormal;
     const Vector3 vp = OnPlane(car.velocity, n);
     float slip = 0.0f;
-    // Only a car moving more than 1 m/s across the surface has a slip angle.
+    // Slower than 1 m/s along the surface the direction of travel means little, so slip stays 0.
     if (vp.SqrMagnitude() > 1.0f) {
         const Vector3 fp = OnPlane(car.forward, n);
         if (fp.SqrMagnitude() * vp.SqrMagnitude() >= 1e-15f) slip = Vector3::SignedAngle(fp, vp, n);

@@ -11,20 +11,19 @@ class CarController;
 class InputAction;
 class Rigidbody;
 
-/// The human driver of a car: nine input actions made in code (keyboard, mouse and gamepad; the touch
-/// overlay drives the virtual gamepad, so touch comes through the gamepad bindings), shaped by the
-/// StickShaper, with air pitch armed only once the stick has moved since take-off, and the ball-cam
-/// toggle that the chase camera reads. It reads its car (the CarController and body on its own
-/// object) on every step; without a car it drives as if on flat ground at rest.
+/// Turns a person's input into car controls. Nine actions are bound in code to keyboard, mouse and
+/// gamepad (touch arrives as a virtual gamepad); StickShaper smooths the stick. Air pitch stays off
+/// after take-off until the stick moves, so a held stick does not tip the car. Also keeps the ball-cam
+/// toggle for the chase camera. With no car on its object it assumes flat ground and standstill.
 class PlayerCarInput : public CarInputComponent {
 public:
     PlayerCarInput();
     ~PlayerCarInput() override;
 
-    /// One step of shaped input; called by the car once per physics step.
+    /// The controls for this physics step; the CarController asks once per step.
     CarControls Read() override;
     bool IsBot() const override { return false; }
-    /// True after an odd number of ball-cam presses.
+    /// Ball cam on or off: each press flips it.
     bool BallCamToggled() const { return ballCamToggled; }
 
     void Awake() override;
@@ -52,9 +51,9 @@ private:
     /// the car and its body on this object, looked up when the component is created
     Handle<CarController> car;
     Handle<Rigidbody> body;
-    /// air pitch follows the stick (false on the ground)
+    /// set in the air once the stick has moved off its take-off value; reset on landing
     bool pitchArmed = false;
-    /// dead-zoned stick y of the last grounded step
+    /// stick y (after the dead zone) when the car last touched ground
     float takeoffY = 0.0f;
     StickShaper shaper;
 };

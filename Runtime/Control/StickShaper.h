@@ -13,7 +13,7 @@ public:
     static float Curve(float x, float c);
     /// The curve share raised with speed (m/s): nothing below 8 m/s, the full amount from 23 m/s.
     static float SpeedCurve(float curve, float speed, float speedSteering);
-    /// One-pole low-pass factor for a cutoff (Hz) and a step (s).
+    /// Smoothing weight per step of a first-order filter: cutoff in Hz, step length in s.
     static float Alpha(float cutoff, float dt);
     /// Steer added against a slide of slipDeg degrees; only driving forward above 4 m/s (fwdSpeed,
     /// signed) and without the handbrake.
@@ -34,7 +34,7 @@ public:
 private:
     /// last filtered steer
     float est = 0.0f;
-    /// filtered rate of change of the steer input (1/s)
+    /// smoothed steer speed, input units per second
     float dEst = 0.0f;
     /// est is valid
     bool hasEst = false;

@@ -5,7 +5,7 @@
 struct ArenaBounds {
     /// half width of the field (x)
     static constexpr float HX = 34.0f;
-    /// half length of the field to each goal line (z)
+    /// centre line to goal line distance (z)
     static constexpr float HZ = 45.0f;
     /// ceiling height
     static constexpr float Ceil = 18.4f;
@@ -15,7 +15,7 @@ struct ArenaBounds {
     static constexpr float GoalHalf = 8.4f;
     /// height of a goal box
     static constexpr float GoalH = 6.3f;
-    /// depth of a goal box behind the goal line
+    /// how deep each goal box reaches past its line
     static constexpr float GoalD = 8.2f;
 
     /// Metres by which p lies outside the union of the field (with rounded corners) and both goal

@@ -100,7 +100,7 @@ void BallController::HitRule(const Collision& c) {
     const int bit = car->team == "Orange" ? OrangeBit : BlueBit;
     const bool already = (touchedBefore & bit) || (touchingNow & bit);
     touchingNow |= bit;
-    // A team's touch counts once, when it begins.
+    // Only the first step of a team's contact kicks; holding the ball adds nothing more.
     if (already) return;
 
     const float r = std::min((car->Body()->Velocity() - rb->Velocity()).Magnitude(), MaxHitSpeed);

@@ -8,8 +8,8 @@ class CarController;
 class Rigidbody;
 class SphereCollider;
 
-/// The component on the ball: sets up its body and bouncy material, caps its speed, puts it back when
-/// it leaves the arena, and applies the game's own kick when a car starts touching it.
+/// Owns the ball's physics: builds the sphere body and its bounce, limits the speed, returns the ball
+/// to the kickoff spot if it escapes the arena, and kicks it when a team starts touching it.
 class BallController : public Component {
 public:
     struct State {
@@ -41,7 +41,7 @@ public:
     /// Zero velocity at the kickoff spot, no last touch.
     void ResetBall();
     void Freeze(bool on);
-    /// The centre is at most 1.1 m high.
+    /// Whether the ball rests low enough to count as on the floor (centre up to 1.1 m).
     bool OnFloor() const;
     State Save() const;
     void Load(const State& s);
@@ -57,16 +57,16 @@ public:
     /// ball spot for resets and kickoffs (m)
     Vector3 kickoffPosition{0.0f, 1.0f, 0.0f};
     Handle<CarController> lastTouch;
-    /// relative speed of the last hit (m/s)
+    /// car-to-ball speed at the latest hit (m/s)
     float lastHitSpeed = 0.0f;
 
 private:
     void HitRule(const Collision& c);
 
     Rigidbody* rb = nullptr;
-    /// team bits of cars touching the ball in the previous step
+    /// BlueBit/OrangeBit of the teams in contact one step ago
     int touchedBefore = 0;
-    /// team bits of cars touching the ball in this step
+    /// the same for the current step
     int touchingNow = 0;
     /// Hits come in the contact pass after a physics step; their kick waits here for the next step,
     /// where it is added before the speed cap (world, m/s).

@@ -4,8 +4,8 @@
 
 class GameObject;
 
-/// A boost pad: a trigger sphere that gives boost to a car driving through it while ready, then
-/// recharges against the simulation clock.
+/// Pick-up spot on the floor. A car entering its trigger while it is charged gets boost; the pad then
+/// waits a fixed time on the simulation clock before it is charged again.
 class BoostPad : public Component {
 public:
     struct State {
@@ -19,7 +19,7 @@ public:
     explicit BoostPad(bool big = false) : big(big) {}
 
     bool Ready() const;
-    /// 10 for a big pad, 4 for a small one (s)
+    /// recharge time: 10 s big, 4 s small
     float RespawnSeconds() const { return big ? 10.0f : 4.0f; }
     /// Boost a pick-up gives (0..100 scale).
     float Amount() const { return big ? 100.0f : 12.0f; }
@@ -39,9 +39,9 @@ public:
     void OnTriggerEnter(Collider& other) override { PickUp(other); }
     void OnTriggerStay(Collider& other) override { PickUp(other); }
 
-    /// a big pad (100 boost, 2 m trigger, 10 s) or a small one (12 boost, 1.1 m, 4 s)
+    /// big pads fill the tank through a 2 m trigger; small ones give 12 through 1.1 m
     bool big = false;
-    /// the pad's art, shown and hidden by the pad itself when it has no look
+    /// art the pad shows while charged and hides while recharging, as long as no pad look took over
     Handle<GameObject> visual;
 
 private:

@@ -221,13 +221,19 @@ void CarController::Suspension(float dt) {
     const Vector3 up = Up();
     wheelsOnGround = 0;
     Vector3 normalSum;
+    // Forces wait for the physics step, so the four rays can be cast together from the same pose.
+    std::array<Vector3, 4> origins;
+    std::array<RaycastHit, 4> found;
+    std::array<bool, 4> any;
+    for (size_t i = 0; i < 4; ++i)
+        origins[i] = BodyPoint(wheelLocal[i]) + up * HalfTravel;
+    Physics::RaycastGroup(origins, -up, RayLength, found, any, Physics::AllLayers,
+                          QueryTriggerInteraction::Ignore);
     for (size_t i = 0; i < 4; ++i) {
-        const Vector3 origin = BodyPoint(wheelLocal[i]) + up * HalfTravel;
-        RaycastHit hit;
-        const bool any = Physics::Raycast(origin, -up, hit, RayLength, Physics::AllLayers,
-                                          QueryTriggerInteraction::Ignore);
+        const Vector3 origin = origins[i];
+        const RaycastHit& hit = found[i];
         // Only the static arena carries wheels; a car or the ball under a wheel does not.
-        contact[i] = any && hit.rigidbody == nullptr;
+        contact[i] = any[i] && hit.rigidbody == nullptr;
         hits[i] = contact[i] ? hit : RaycastHit{};
         if (!contact[i]) continue;
         wheelsOnGround++;

@@ -16,9 +16,9 @@ class Renderer;
 class Rigidbody;
 class Transform;
 
-/// The component on every car: turns one CarControls record per simulation step into forces on the
-/// car's body (suspension, drive, steering, air control, jumps and flips, righting, boost, caps), and
-/// handles car-to-car bumps, demolition, respawn and the car's saved state.
+/// Drives one car's rigid body. Each simulation step it turns a CarControls record into forces: the
+/// springs, engine, steering and air control, jumps and flips, self-righting, boost, speed limits. It
+/// also resolves bumps between cars, demolitions and respawns, and saves and restores the car's State.
 class CarController : public Component {
 public:
     /// Everything a replay needs to continue this car exactly.
@@ -75,7 +75,7 @@ public:
     void SelectInput();
     void SetFrozen(bool on);
     void AddBoost(float amount);
-    /// Adopts four visual wheels (front right, front left, rear right, rear left; any may be null).
+    /// Swaps in the drawn wheels, one per corner in the FR, FL, RR, RL order; null leaves a corner bare.
     void RebindWheels(const std::array<Transform*, 4>& newWheels);
 
     bool HitWithBumper(const Collision& c) const;
@@ -100,7 +100,7 @@ public:
     Vector3 Forward() const;
     Vector3 BodyPosition() const;
     Quaternion BodyRotation() const;
-    /// Body position plus the body rotation applied to local scaled by the car's world scale.
+    /// World position of a car-space point; the point is scaled with the car's object first.
     Vector3 BodyPoint(Vector3 local) const;
     Vector3 ToBody(Vector3 world) const;
     Vector3 FromBody(Vector3 local) const;
@@ -124,8 +124,8 @@ public:
     void OnCollisionEnter(const Collision& c) override { OnContact(c); }
     void OnCollisionStay(const Collision& c) override { OnContact(c); }
 
-    // Scene-set and read-by-others fields
-    /// visual wheels: front right, front left, rear right, rear left
+    // Car setup from the scene, and the driving state others read (bots, camera, HUD, sounds)
+    /// drawn wheels, FR, FL, RR, RL
     std::array<Handle<Transform>, 4> wheels;
     /// wheel anchors in car space (m)
     std::array<Vector3, 4> wheelLocal;

@@ -2,13 +2,14 @@
 #include "Engine/Core/Component.h"
 #include "Engine/Core/Vector2.h"
 
-/// One simulation step of driver input; all zero means no input.
+/// What a driver asks of the car for one simulation step; the default record is hands off.
 struct CarControls {
     /// drive, -1..1; negative brakes, then reverses
     float throttle = 0.0f;
-    /// ground steering (positive right), air yaw, air roll with the handbrake, sideways dodge, -1..1
+    /// -1..1, + is right: wheels on the ground; in the air yaw, or roll while the handbrake is held;
+    /// the side part of a dodge
     float steer = 0.0f;
-    /// air pitch (positive lowers the nose), forward dodge direction, -1..1
+    /// -1..1, + dips the nose in the air; the front/back part of a dodge
     float pitch = 0.0f;
     /// air roll, -1..1
     float roll = 0.0f;

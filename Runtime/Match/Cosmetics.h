@@ -5,20 +5,20 @@
 #include <string>
 #include <vector>
 
-/// The cosmetic ids every part of the game checks against (three cars and two balls, in garage order),
-/// and the catalogue, the built-in resource "Cosmetics", that maps an id to its model templates.
+/// Valid look ids (three cars, two balls, listed as the garage shows them) plus the catalogue loaded
+/// from the "Cosmetics" resource, which gives each id its prefabs.
 class Cosmetics {
 public:
     static inline const std::vector<std::string> CarIds = {"madar", "nasl", "brisko"};
     static inline const std::vector<std::string> BallIds = {"ball01", "ball02"};
     static constexpr const char* DefaultCar = "madar";
-    /// The scene's built-in ball counts as this look.
+    /// the id that stands for the ball the arena scene already has
     static constexpr const char* DefaultBall = "ball01";
     static constexpr const char* ResourceName = "Cosmetics";
 
     struct Car {
         std::string id;
-        /// Used on a Blue car and in the garage.
+        /// prefab for Blue cars; the garage preview shows it too
         std::shared_ptr<const Prefab> blue;
         /// Used on an Orange car.
         std::shared_ptr<const Prefab> orange;
@@ -39,8 +39,8 @@ public:
     /// The opponents' car: "madar" against a "brisko", else "brisko".
     static std::string BotCarFor(const std::string& playerCar);
 
-    /// The catalogue, loaded on first use and kept; nullptr while the resource is absent (the next call
-    /// tries again).
+    /// Catalogue, cached after the first successful load; nullptr if the resource is missing, in which
+    /// case each call retries.
     static std::shared_ptr<const Cosmetics> Get();
     /// The first entry whose id matches exactly (case-sensitive); nullptr without one or without a catalogue.
     static const Car* FindCar(const std::string& id);

@@ -7,11 +7,11 @@
 class CarController;
 class BoostPad;
 
-/// The match event hub. The simulation raises; presentation, screens, the goal shock wave and the
-/// test lab listen. Every raise is silent while the world is being replayed.
+/// Static events of the match. Simulation code raises them and anything that reacts to play (the
+/// goal blast, the app, tests) subscribes. Nothing is raised while ticks are replayed.
 class GameEvents {
 public:
-    /// car, kind (1 jump, 2 second jump, 3 dodge)
+    /// car, and which take-off it was: 1 first jump, 2 double jump, 3 dodge
     static inline Event<CarController*, int> Jumped;
     /// car, contact point, relative speed (m/s, at most 46)
     static inline Event<CarController*, Vector3, float> BallHit;

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-/// Scene flow: carries the chosen mode and team size from the lobby to the arena, loads the arena and
-/// quits back to the lobby, with a few run counters for the lobby and the test lab.
+/// Moves between the lobby and the arena scenes. It remembers which mode and team size the arena is
+/// to start with, and keeps per-run counters and flags that the lobby and the lab read.
 class GameFlow {
 public:
     enum class Mode : int { OneVsBot = 0, FreePlay = 1 };
@@ -16,11 +16,11 @@ public:
 
     /// mode of the next arena load
     static inline Mode Next = Mode::OneVsBot;
-    /// the lobby's boot splash has shown this run
+    /// set once the boot splash was displayed in this process
     static inline bool BootShown = false;
     /// quits to the lobby this run
     static inline int Quits = 0;
-    /// team size of the next arena load, 1 or 2
+    /// cars per team when the arena loads next (1 or 2)
     static inline int TeamSize = 1;
     /// arena loads this run
     static inline int ArenaLoads = 0;
@@ -28,15 +28,15 @@ public:
     /// Stores the mode and team size, releases game time and starts replacing the scene by the arena.
     /// The caller may hold the returned load's activation.
     static std::shared_ptr<AsyncOperation> LoadArena(Mode mode, int teamSize);
-    /// Leaves online play and game-time holds behind, then loads the lobby; during a lab run, or in a
-    /// build without the lobby, restarts the match in place instead.
+    /// Ends online play, frees game time, then loads the lobby scene. In a lab run, or when the build
+    /// has no lobby scene, the current match restarts instead.
     static void QuitToLobby();
     /// Start-up hook before the first scene.
     static void ResetStatics();
 
-    // What quitting needs of higher layers; an unset one is skipped, as if its part were absent.
-    /// The test lab runs a scenario (also read by the match rules and the performance probe). The game
-    /// has no test lab yet: nothing sets it, so no lab run is ever seen.
+    // Hooks QuitToLobby calls into the lab, online play and the match rules; an unset one is skipped
+    // (no lab run, no session to stop, no match restart).
+    /// True while the test lab is running a scenario. The game has no test lab yet: nothing sets it.
     static inline std::function<bool()> LabRunning;
     /// Stops online play, when it runs, with the reason. The game has no online play yet: nothing sets
     /// it.

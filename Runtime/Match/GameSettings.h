@@ -5,12 +5,12 @@
 #include <functional>
 #include <string>
 
-/// Owner of the one settings record of the game: loads it from the preferences store (repairing and
-/// upgrading older records), keeps it as D for every part of the game, saves it as JSON, applies what
-/// belongs to the engine and announces changes.
+/// Holds the player's settings, readable anywhere as D. It loads them from the preferences store
+/// (fixing bad values and migrating old versions), writes them back as JSON, pushes the engine-side
+/// values (frame rate, quality level, master volume) to the engine and raises Changed on a change.
 class GameSettings {
 public:
-    /// The settings record. Fields in declaration order, which is also the order of the stored JSON.
+    /// All user settings; the JSON keys are written in the order the fields are declared here.
     struct Data {
         /// horizontal camera field of view (degrees)
         float fov = 110.0f;
@@ -50,7 +50,7 @@ public:
         int quality = -1;
         /// frame-rate target (frames/s)
         int targetFps = 60;
-        /// lite mode: -1 automatic, 0 off, 1 on
+        /// lite mode choice: 1 forces it, 0 disables it, -1 lets the device decide
         int lite = -1;
         /// output volumes, 0..1
         float master = 1.0f;
@@ -95,8 +95,8 @@ public:
     /// outside the menu's ranges that the game can use stay.
     static void Check(Data& d);
 
-    /// The audio output's master volume (0..1), given by every Apply. The game has no audio output yet:
-    /// nothing sets it, and the value only waits in the record.
+    /// Passes the master volume (0..1) to the audio output; Apply skips it while unset. The game has
+    /// no audio output yet: nothing sets it.
     static inline std::function<void(float)> SetMasterVolume;
     /// Runs at the end of every Apply. Lite mode's start-up hook (PerfMode.Boot, in the game's start-up
     /// list) sets it, so that the record decides lite mode.

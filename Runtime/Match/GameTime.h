@@ -2,8 +2,9 @@
 #include <set>
 #include <string>
 
-/// Game time: named pause holds, slow motion and the online clock nudge, applied to the engine's time
-/// scale and fixed step. Slow motion keeps 120 steps per real second by shortening each step.
+/// Drives the engine clock (scale and step length) from three inputs: pause requests by name, a slow-motion
+/// factor and the small speed correction online play uses to stay in step with the host. In slow motion
+/// each step gets shorter, so there are still 120 steps per real second.
 class GameTime {
 public:
     /// Adds or removes a pause hold ("pause", "settings"), then applies.
@@ -19,7 +20,8 @@ public:
     /// Clamped to 0.9..1.1; a value that is not finite is refused with a warning.
     static void SetNudge(float value);
 
-    /// Time scale 0 while paused, else slow x nudge; fixed step slow/120 s either way.
+    /// Pushes the result to the engine: scale = 0 when any hold exists, otherwise slow * nudge;
+    /// the fixed step is slow / 120 s in both cases.
     static void Apply();
     /// Clears holds and factors without applying them.
     static void ResetStatics();

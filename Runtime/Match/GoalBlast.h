@@ -16,9 +16,10 @@ class GameObject;
 class Material;
 class Transform;
 
-/// The goal shock wave: a sphere growing from the ball at 60 m/s to 30 m that pushes each car once
-/// when its front passes, away from the goal and up, with a tumble and a short loss of grip. The wave is
-/// simulation (stepped with the world and saved); slow motion and the camera shake follow the Goal event.
+/// Blast after a goal: an expanding sphere centred on the ball (60 m/s, up to 30 m). As its front
+/// reaches a car, the car is thrown once, upward and away from the goal, spun, and loses grip briefly.
+/// It is part of the simulation, stepped and saved with the world; the slow motion and the camera
+/// shake it triggers react to the Goal event.
 class GoalBlast : public Component {
 public:
     struct State {
@@ -62,7 +63,7 @@ public:
     void FixedUpdate() override;
     void Update() override;
 
-    // Tuning
+    // Blast size and push, slow motion, camera shake and bubble look
     /// final wave radius (m)
     float radius = 30.0f;
     /// wave growth (m/s)
@@ -70,7 +71,7 @@ public:
     /// push speed at the origin and at the final radius (m/s)
     float pushNear = 24.0f;
     float pushFar = 6.0f;
-    /// share of straight up in the push direction, 0..1
+    /// how much of the push points straight up, 0..1 (the rest points away from the goal)
     float upShare = 0.45f;
     /// tumble rate at the origin and at the final radius (rad/s)
     float spinNear = 6.0f;

@@ -7,7 +7,8 @@
 class Collider;
 class MatchManager;
 
-/// A goal volume: reports a goal when the ball's centre is inside its box on this peer's authority.
+/// Box behind a goal line. Once the ball centre enters it, the goal is reported, but only by the
+/// device that has authority over the match.
 class GoalTrigger : public Component {
 public:
     void Awake() override;

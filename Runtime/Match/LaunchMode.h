@@ -5,8 +5,9 @@
 #include <optional>
 #include <string>
 
-/// Launch extras for every part of the game, and the two bot-against-bot test matches that the extra
-/// "mode" selects ("oldvsnew", "bots2v2"). The component lives on the persistent object "LAUNCH_MODE".
+/// Reads the launch extras (key/value options given at start) for any class that asks, and runs the
+/// bot-against-bot test match that the extra "mode" names ("oldvsnew", "bots2v2"). The component
+/// lives on the persistent object "LAUNCH_MODE".
 class LaunchMode : public Component {
 public:
     /// the launch extra "mode"; "" when absent
@@ -17,12 +18,11 @@ public:
     /// Start-up hook after the first scene: reads "mode" and starts a test match when it names one.
     static void Boot();
 
-    // What the test matches need of the match rules, the bots and the touch overlay; the game sets them
-    // at start-up (GameStartup).
-    /// A match rules object exists in the scene. While unset no match is ever found.
+    // Hooks the test matches call into the match rules and the touch overlay, set at start-up
+    // (GameStartup). An unset one is skipped: without MatchFound no test match starts.
+    /// True when the scene has a match rules object.
     static inline std::function<bool()> MatchFound;
-    /// Hides the touch overlay. The game has no touch overlay yet, so nothing sets it and the test
-    /// matches skip it.
+    /// Hides the on-screen touch controls. The game has no touch overlay yet: nothing sets it.
     static inline std::function<void()> HideTouch;
     /// Every active car becomes a bot (the Orange one an old bot when asked), then a new match starts.
     /// While unset the test match only logs its start line.

@@ -16,9 +16,9 @@ class Scene;
 class CarController;
 class SimWorld;
 
-/// The arena's rules: sets the physics globals, builds the teams, and runs the match as a phase
-/// machine stepped once per simulation step (countdown, clock, goal pause, overtime, end), plus free
-/// play and the online room view. Every moment is announced as a banner line, a log line and an event.
+/// Rules of one arena. On creation it configures physics and forms the teams; then each fixed step it
+/// advances the current Phase (countdown, clock, goal pause, overtime, end), or runs free play, or
+/// the online room view. Each announcement goes to the banner, the log and the Announce event.
 class MatchManager : public Component {
 public:
     enum class Phase { FreePlay = 0, Countdown = 1, Playing = 2, GoalScored = 3, Ended = 4 };
@@ -42,23 +42,22 @@ public:
     /// The end phase's length while online (s).
     static constexpr float OnlineRestartSeconds = 15.0f;
 
-    // Seams into higher layers. The game sets those whose code exists at start-up (GameStartup); each
-    // does nothing while unset.
-    /// Copies a car's object under the same parent with a new name, for 2v2 (the arena's content knows
-    /// how). Unset: no copies, the match stays 1v1.
+    // Hooks into higher layers, set at start-up (GameStartup); an unset hook is skipped and an unset
+    // query counts as false.
+    /// Duplicates a car's object beside it under a new name, for 2v2; the arena content's copy.
     static inline std::function<CarController*(CarController& source, const std::string& name)> CloneCar;
-    /// Applies a car look by id (car, id) and a ball look by id, at creation. Unset: the looks stay.
+    /// Dress a car or the ball in the look with the given catalogue id.
     static inline std::function<void(CarController&, const std::string&)> ApplyCarLook;
     static inline std::function<void(BallController&, const std::string&)> ApplyBallLook;
-    /// Run at start to make sure the HUD, touch overlay, pause menu, results and room screens exist.
-    /// The game has none of those screens yet, so the list is empty and the match starts without them.
+    /// Run in Start, each creating a match overlay or screen if it is missing. The game has none of
+    /// those screens yet: the list is empty.
     static inline std::vector<std::function<void()>> EnsureAtStart;
-    /// The lobby loading this arena as its backdrop (asked at creation), and the stripping of the scene
-    /// then. The game has no lobby backdrop yet: nothing sets them, so every arena runs its match.
+    /// True when this arena loads only as a menu backdrop: StripBackdrop then clears the scene and
+    /// the rules stay idle. The game has no lobby backdrop yet: nothing sets them.
     static inline std::function<bool()> BackdropLoading;
     static inline std::function<void(Scene&)> StripBackdrop;
-    /// The online session: whether one runs, the team of this device's car, the room request after an
-    /// end. The game has no online play yet: nothing sets them, so every match plays offline.
+    /// Online play: is a session running, which team this device drives, and asking for the room
+    /// once an online match is over. The game has no online play yet: nothing sets them.
     static inline std::function<bool()> OnlineActive;
     static inline std::function<std::string()> OnlineLocalTeam;
     static inline std::function<void()> RequestRoom;
@@ -77,11 +76,11 @@ public:
     std::string ClockText() const;
     static std::string Clock(int seconds);
     static bool Online();
-    /// An online guest: goals and the end come from the host.
+    /// True on a guest device, which waits for the host to confirm goals and the end.
     static bool Unconfirmed();
     /// The car id for match car index, given the player's car.
     static std::string LoadoutCar(int index, const std::string& player);
-    /// Looks along the horizontal part of dir with world up; identity when that part is nearly zero.
+    /// Rotation facing dir flattened onto the ground, roof up; identity if dir is almost vertical.
     static Quaternion Face(Vector3 dir);
     Phase CurrentPhase() const { return phase; }
     int BlueScore() const { return blueScore; }
@@ -132,19 +131,19 @@ public:
     void FixedUpdate() override;
     void Update() override;
 
-    // Scene values
+    // Set by the arena content when it builds the scene
     Handle<BallController> ball;
-    /// 0 the player's Blue car, 1 the Orange car, 2 "Car_Blue2", 3 "Car_Orange2"
+    /// match order: player (Blue), Orange, then in 2v2 the clones "Car_Blue2" and "Car_Orange2"
     std::vector<Handle<CarController>> cars;
-    /// kickoff poses of cars 0 and 1 at spot 0
+    /// where cars 0 and 1 stand for the straight kickoff (spot 0)
     std::array<Vector3, 2> kickoffPos{};
     std::array<Quaternion, 2> kickoffRot{};
-    // Rules
+    // Match timing and kickoff spots
     /// match length (s)
     float matchSeconds = 180.0f;
     float countdownSeconds = 3.0f;
     float goalPauseSeconds = 3.0f;
-    /// wait after the end before an offline match without a human restarts (s)
+    /// pause after an offline all-bot match ends before the next one begins (s)
     float restartSeconds = 8.0f;
     /// one angle (degrees) per kickoff spot
     std::vector<float> kickoffAngles = {0.0f, 35.0f, -35.0f};

@@ -25,7 +25,8 @@ struct Saved {
 std::optional<Saved> saved;
 std::optional<Event<>::HandleId> quitHook;
 
-/// Arm Mali G31, G51, G52, G57, G68 and every Mali-T; Adreno 300 to 599 and 600 to 619; every PowerVR.
+/// GPUs treated as low-end: the Mali-T line and the small Mali-G cores, Adreno 3xx-5xx and 60x-61x,
+/// and all PowerVR.
 const std::regex& Weak() {
     static const std::regex weak(R"(Mali-G(31|51|52|57|68)|Mali-T|Adreno \(TM\) ([345]\d\d|6[01]\d)|PowerVR)",
                                  std::regex::ECMAScript | std::regex::icase);

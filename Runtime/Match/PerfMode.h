@@ -5,8 +5,9 @@
 #include <regex>
 #include <string>
 
-/// Lite mode: a cheaper rendering configuration for weak phones, chosen from the launch extra "gfx",
-/// the setting lite and the graphics chip, or switched on by PerfProbe on a slow first match.
+/// Lite mode, the reduced-cost graphics setup for low-end phones. It is decided at start from the
+/// "gfx" launch extra, the lite setting and the GPU name; PerfProbe can also enable it when the first
+/// match runs slowly.
 class PerfMode {
 public:
     /// lite mode is on
@@ -44,8 +45,8 @@ public:
     /// The probe of the scene, made when there is none.
     static PerfProbe* Ensure();
 
-    /// The match rules exist and are in their Playing phase; the game sets it at start-up. Unset, the
-    /// probe never measures.
+    /// True while the scene's match is in its Playing phase. While unset no frame counts as play, so
+    /// the probe never measures.
     static inline std::function<bool()> MatchPlaying;
 
     void Update() override;

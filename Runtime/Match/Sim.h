@@ -5,14 +5,15 @@
 struct Sim {
     /// length of one simulation step (s)
     static constexpr float Dt = 0.008333334f;
-    /// The world is stepped from outside through SimWorld.Step; objects' own fixed steps do nothing.
+    /// True while an outside driver advances the world through SimWorld::Step; the components' own
+    /// FixedUpdate then does nothing.
     static inline bool External = false;
     /// Ticks are being re-simulated: events, announcements and simulation log lines are silent.
     static inline bool Replaying = false;
-    /// Tick of the step under way, written by whoever steps the world from outside; 64 bits, so that
-    /// no session runs out of ticks.
+    /// number of the step being computed, written by whoever drives SimWorld before each step; 64
+    /// bits, so that no session runs out of steps
     static inline int64_t Tick = 0;
-    /// This peer decides goals and the end of the match (false only on an online guest).
+    /// whether this device rules on goals and the final whistle; an online guest does not
     static inline bool Authority = true;
 
     /// Simulation time of the current step (s): Tick x Dt while External, else the engine's fixed time.

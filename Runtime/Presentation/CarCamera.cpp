@@ -1,5 +1,6 @@
 #include "Runtime/Presentation/CarCamera.h"
 
+#include "Engine/Core/Application.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Mathf.h"
@@ -22,7 +23,7 @@ constexpr float PivotLift = 0.8f;
 constexpr float LookLift = 0.6f;
 /// car-view look-ahead along the heading (m)
 constexpr float LookAhead = 4.0f;
-/// ball cam: share of the way from the lifted car to the ball
+/// ball cam aims this fraction of the way from the raised car point toward the ball
 constexpr float BallLookBlend = 0.35f;
 /// shake noise rate (1/s) and amplitudes per unit strength (m, degrees)
 constexpr float ShakeRate = 22.0f;
@@ -187,6 +188,8 @@ void CarCamera::LateUpdate() {
 }
 
 Vector3 CarCamera::KeepInside(Vector3 pivot, Vector3 want) {
+    // Nobody sees the camera without a graphics device, so the sweeps would be wasted.
+    if (Application::graphicsDeviceName == "null") return want;
     const Vector3 span = want - pivot;
     float d = span.Magnitude();
     if (d < 0.01f) return want;

@@ -39,7 +39,7 @@ public:
     /// Starts a shake of this strength for this long (real seconds) unless the running one is still
     /// stronger; an equal one restarts it.
     static void Shake(float amplitude, float seconds);
-    /// Strength applied in the last late frame; 0 when none.
+    /// Shake amount used by the latest LateUpdate, or 0 if the camera was still.
     static float ShakeNow() { return shakeNow; }
     static void SetShakeNow(float strength) { shakeNow = strength; }
     /// Start-up: no shake running.
@@ -57,7 +57,7 @@ public:
     /// After the cars have placed their wheels.
     int LateUpdateOrder() const override { return 2000; }
 
-    // Scene-set fields
+    // Set by the arena content when it adds the camera
     /// the followed car; nothing happens without one
     Handle<CarController> car;
     /// without it the ball cam never engages

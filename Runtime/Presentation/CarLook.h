@@ -12,32 +12,32 @@ class CarController;
 class GameObject;
 class Transform;
 
-/// Puts a catalogue car model on a car (at most one per car object). The look is only drawn: the car
-/// adopts the model's wheels as its drawn wheels and its "Boost_Anchor" as the exhaust spot, nothing
-/// else. Whenever no model can be shown the car's built-in body "C-01" shows.
+/// Dresses a car in a catalogue model, one per car object. Purely visual: physics keeps its own box;
+/// the car only borrows the model's wheels for drawing and its "Boost_Anchor" for the exhaust. If the
+/// model cannot be shown, the built-in "C-01" body is drawn instead.
 class CarLook : public Component {
 public:
     /// Wheel name endings in corner order: front +x, front -x, rear +x, rear -x.
     static constexpr std::array<const char*, 4> WheelKeys = {"Wheel_FL", "Wheel_FR", "Wheel_BL", "Wheel_BR"};
 
-    /// Id of the model on the car now; "" while the built-in body shows.
+    /// catalogue id being shown; empty for the built-in body
     std::string current;
-    /// The model, "LOOK_" + id; none while the built-in body shows.
+    /// the model object, named "LOOK_" + id; empty handle for the built-in body
     Handle<GameObject> look;
-    /// The model's four wheels in corner order, moved directly under the car; empty while the built-in
-    /// body shows.
+    /// its wheels, one per corner (WheelKeys order), reparented straight under the car; empty for the
+    /// built-in body
     std::vector<Handle<Transform>> lookWheels;
 
-    /// The car's look, added to the car's object when missing.
+    /// The CarLook of this car, created on first use.
     static CarLook* On(CarController& car);
-    /// True when the catalogue model of id now shows (the car's team picks the colouring); false when the
-    /// built-in body shows.
+    /// Shows model id, coloured for the car's team. Returns false (and the built-in body is drawn) when
+    /// the model cannot be shown.
     bool Apply(const std::string& id);
 
     /// Pairs the named wheels (corner order by name, none null) with corners by their place under the
     /// car: for each corner in turn the nearest remaining wheel in x and z, the earlier one on a tie.
     static std::array<Transform*, 4> ByPlace(const std::array<Transform*, 4>& named, const std::string& id);
-    /// The objects of t's direct children, in child order.
+    /// Game objects of t's immediate children, first child first.
     static std::vector<GameObject*> ChildObjects(const Transform& t);
 
 private:

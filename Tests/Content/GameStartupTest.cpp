@@ -19,7 +19,7 @@ public:
 };
 } // namespace
 
-TEST_F(GameStartupTest, HooksRunInTheDocumentedOrder) {
+TEST_F(GameStartupTest, RegisteringTwiceLeavesEachHookOnceInStartOrder) {
     GameStartup::Register(); // twice is harmless
     using Stage = StartupHooks::Stage;
     EXPECT_EQ(StartupHooks::Names(Stage::BeforeSceneLoad),
@@ -143,4 +143,21 @@ TEST_F(GameStartupTest, TheDebugKeyRestartsTheMatchOnAQuickTap) {
     Frames(1);
     EXPECT_TRUE(Logged(log, "MATCH NEW MATCH 3:00"));
     EXPECT_EQ(match->CurrentPhase(), MatchManager::Phase::Countdown);
+}
+
+// A run can end without SceneManager::Shutdown (exit called on the way, or an error path that skips
+// it). The arena's bodies, colliders and meshes must then not be torn down by static destructors
+// into statics that are gone already: the sanitizer build turns such a fault into a failed exit.
+TEST_F(GameStartupTest, LeavingWithALoadedArenaAndNoShutdownEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ContentRegistry::Register();
+            StartupHooks::Run(StartupHooks::Stage::BeforeSceneLoad);
+            SceneManager::LoadScene(GameFlow::ArenaScene);
+            StartupHooks::Run(StartupHooks::Stage::AfterSceneLoad);
+            Frames(30);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

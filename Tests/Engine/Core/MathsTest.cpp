@@ -18,7 +18,7 @@ bool SameRotation(Quaternion a, Quaternion b, float tolDeg = 0.01f) {
 } // namespace
 
 TEST(Maths, AxisConventions) {
-    // Positive yaw turns the nose from +Z toward +X; positive roll raises the right side.
+    // Yaw +90 takes forward (+Z) to right (+X); roll +90 lifts right (+X) to up.
     ExpectNear(Quaternion::AngleAxis(90, Vector3::Up()) * Vector3::Forward(), Vector3::Right());
     ExpectNear(Quaternion::AngleAxis(90, Vector3::Forward()) * Vector3::Right(), Vector3::Up());
     ExpectNear(Quaternion::AngleAxis(90, Vector3::Right()) * Vector3::Forward(), Vector3::Down());

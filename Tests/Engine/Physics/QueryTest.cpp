@@ -1,6 +1,8 @@
 #include "Tests/Engine/Physics/PhysicsFixture.h"
 
+#include "Content/ArenaColliders.h"
 #include "Engine/Core/Mathf.h"
+#include "Engine/Core/SceneManager.h"
 #include <array>
 
 #include <cmath>
@@ -184,4 +186,50 @@ TEST_F(QueryTest, StaticColliderMovedWithItsParentIsFoundAfterASync) {
     Physics::SyncTransforms();
     EXPECT_FALSE(Physics::Raycast({0, 0, 0}, Vector3::Right(), 10.0f));
     EXPECT_TRUE(Physics::Raycast({0, 0, 10}, Vector3::Right(), 10.0f));
+}
+
+// The wheels cast their four rays as one group and single rays keep only their nearest hit; both must
+// give exactly what the sorted list of every hit puts first, on the real arena with bodies in it.
+TEST_F(QueryTest, GroupedAndNearestRaysMatchTheFullSortedQueryInTheArena) {
+    ArenaColliders::Create(*SceneManager::ActiveScene());
+    CarBody("Car", {3.0f, 0.2f, -7.0f});
+    DynamicSphere("Ball", {0.0f, 0.93f, 0.0f}, 0.93f);
+    BoxCollider* trigger = StaticBox("Trigger", {0.0f, 1.0f, 30.0f}, {4, 2, 4});
+    trigger->SetTrigger(true);
+    Physics::SyncTransforms();
+    const Vector3 directions[] = {Vector3::Down(), Vector3{0.3f, -1.0f, 0.1f}, Vector3{-1.0f, -0.2f, 0.0f},
+                                  Vector3{0.0f, 1.0f, 0.0f}};
+    int compared = 0, hitCount = 0;
+    for (const Vector3 dir : directions)
+        for (float x = -40.0f; x <= 40.0f; x += 7.3f)
+            for (float z = -50.0f; z <= 50.0f; z += 9.1f)
+                for (float y : {0.3f, 1.5f, 17.0f}) {
+                    const std::array<Vector3, 4> origins = {Vector3{x, y, z}, Vector3{x + 0.8f, y, z},
+                                                            Vector3{x, y, z + 1.3f},
+                                                            Vector3{x + 0.8f, y, z + 1.3f}};
+                    std::array<RaycastHit, 4> grouped;
+                    std::array<bool, 4> found;
+                    Physics::RaycastGroup(origins, dir, 2.0f, grouped, found, Physics::AllLayers,
+                                          QTI::Ignore);
+                    for (size_t i = 0; i < origins.size(); ++i) {
+                        std::array<RaycastHit, 8> all;
+                        const int n =
+                            Physics::RaycastAll(origins[i], dir, all, 2.0f, Physics::AllLayers, QTI::Ignore);
+                        RaycastHit single;
+                        const bool any =
+                            Physics::Raycast(origins[i], dir, single, 2.0f, Physics::AllLayers, QTI::Ignore);
+                        ASSERT_EQ(any, n > 0);
+                        ASSERT_EQ(found[i], n > 0);
+                        ++compared;
+                        if (n == 0) continue;
+                        ++hitCount;
+                        for (const RaycastHit* h : {&single, &grouped[i]}) {
+                            EXPECT_EQ(h->collider, all[0].collider);
+                            EXPECT_EQ(h->distance, all[0].distance);
+                            EXPECT_EQ(h->point, all[0].point);
+                            EXPECT_EQ(h->normal, all[0].normal);
+                        }
+                    }
+                }
+    EXPECT_GT(hitCount, compared / 10) << "the table should hit the arena often";
 }

@@ -175,7 +175,7 @@ TEST_F(BotPlanTest, TwoVsTwoKickoffTheFartherBotTakesBoostAndStaysBack) {
     EXPECT_EQ(far->state, BotCarInput::State::Support);
     EXPECT_FALSE(far->mayBoost);
     EXPECT_EQ(far->plan, "KICKOFF (2v2): my mate goes, I take boost and stay back");
-    // No pads: home, 5 m in front of the own goal.
+    // With no pads to fetch it waits at home, 5 m out from its goal.
     EXPECT_NEAR(far->target.z, 40.0f, 1e-4f);
 }
 
@@ -195,7 +195,7 @@ TEST_F(BotPlanTest, SaveOnlyWhenTheGoalIsUnderTwoSecondsAway) {
         EXPECT_EQ(saved, r.save) << r.goalAt << ": " << bot->plan;
         if (!saved) continue;
         EXPECT_EQ(bot->state, BotCarInput::State::Clear);
-        // The last point at least 4 m short of the goal, hit straight away from it.
+        // It meets the ball no closer than 4 m to the goal line and sends it straight back out.
         EXPECT_LE(std::fabs(bot->meetPoint.z), 41.0f + 1e-4f);
         EXPECT_EQ(bot->airShot, (Vector3{0, 0, -1}));
         EXPECT_GE(bot->wantSpeed, 6.0f);

@@ -219,7 +219,7 @@ TEST_F(PlayerCarInputTest, SlipAngleFeedsCounterSteer) {
         bool handbrake;
         float want;
     };
-    // Nose along +z; a velocity to the right of the nose is a positive slip.
+    // Car faces +z and slides toward +x: that slip counts as positive.
     const float slip = std::atan2(5.0f, 10.0f) * Mathf::Rad2Deg;
     const float help = Mathf::Clamp01((slip - 6.0f) / 25.0f);
     const Row rows[] = {

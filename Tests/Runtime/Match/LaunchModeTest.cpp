@@ -5,7 +5,7 @@
 namespace {
 class LaunchModeTest : public ServiceTest {
 protected:
-    /// An arena with a match rules stand-in, which the seams look for.
+    /// An arena holding a "MATCH" object, which LaunchMode::MatchFound reports as the match rules.
     static void ArenaWithMatch() {
         SceneManager::RegisterBuilder(GameFlow::ArenaScene, [](Scene&) { GameObject::Create("MATCH"); });
         LaunchMode::MatchFound = [] { return GameObject::Find("MATCH") != nullptr; };

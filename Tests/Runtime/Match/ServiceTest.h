@@ -10,7 +10,7 @@
 #include "Tests/TestSupport.h"
 
 /// The game's static services back to a fresh start around every test, with a data folder of the
-/// test's own. Seams into later parts are left empty.
+/// test's own. Hooks into higher layers are cleared.
 class ServiceTest : public EngineTest {
 protected:
     void SetUp() override {

@@ -138,8 +138,8 @@ TEST_F(CarCameraTest, ToggleViewFlipsStoresAndLogs) {
     EXPECT_EQ(said, (std::vector<std::string>{"CAMERA view CLOSE", "CAMERA view NORMAL"}));
 }
 
-// One frame moves the follow pose by 1 - exp(-F dt) of the way, the rotation by 1 - exp(-1.5 F dt),
-// with F = 4 + 16 clamp01(stiffness).
+// Per frame the position closes 1 - exp(-F dt) of the gap and the rotation 1 - exp(-1.5 F dt),
+// where F = 4 + 16 clamp01(stiffness).
 TEST_F(CarCameraTest, FollowRatesFromTheStiffness) {
     struct Row {
         float stiffness, rate;
@@ -224,6 +224,8 @@ TEST_F(CarCameraTest, KeepInsideStopsAtStaticGeometryOnly) {
     Wall({0, 2, -3}, {20, 4, 2});
     Physics::SyncTransforms();
     const Vector3 pivot{0, 1, 0};
+    EXPECT_EQ(chase->KeepInside(pivot, {0, 1, -5}), (Vector3{0, 1, -5})) << "nothing draws: no sweep";
+    Application::graphicsDeviceName = "test device";
     EXPECT_NEAR(chase->KeepInside(pivot, {0, 1, -5}).z, -1.6f, 0.01f);
     EXPECT_EQ(chase->KeepInside(pivot, {0, 1, -1}), (Vector3{0, 1, -1})) << "short of the wall";
     EXPECT_EQ(chase->KeepInside(pivot, {0, 1, 0.005f}), (Vector3{0, 1, 0.005f})) << "too short to cast";
@@ -241,6 +243,7 @@ TEST_F(CarCameraTest, KeepInsideStopsAtStaticGeometryOnly) {
 
 // With a wall right behind the car the camera stays in front of it, shake included.
 TEST_F(CarCameraTest, NeverBehindAWallBehindTheCar) {
+    Application::graphicsDeviceName = "test device"; // the camera is seen
     Build({0, 0.05f, 0}, 0, {0, 2, 1});
     Wall({0, 5, -3}, {20, 10, 2}); // near face 2 m behind the car
     Physics::SyncTransforms();
@@ -318,7 +321,7 @@ TEST_F(CarCameraTest, NoNanForACarPointingStraightUpOrABallOverhead) {
               1e-3f);
     EXPECT_GT((CamRot() * Vector3::Forward()).y, 0.999f);
 
-    // The ball overhead: the flat heading falls back to the car's forward axis.
+    // Ball straight above: no flat direction to it exists, so the camera uses the car's heading.
     SceneManager::Shutdown();
     scene = &SceneManager::CreateScene("Test");
     S().ballCamDefault = true;
