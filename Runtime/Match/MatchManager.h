@@ -121,9 +121,6 @@ public:
     MatchManager();
     ~MatchManager() override;
 
-    /// The world local play steps, built once the arena stands; nullptr for a stripped backdrop.
-    const SimWorld* LocalWorld() const { return world.get(); }
-
     void Awake() override;
     void Start() override;
     /// Local play's one fixed-step driver: the whole world in world order, as online play and replays
