@@ -171,6 +171,7 @@ void CarController::Step(float dt) {
     assert(dt > 0.0f);
     ICarInputSource* source = Input();
     controls = source ? source->Read() : CarControls{};
+    if (sinceContact >= 0.0f) sinceContact += dt;
     bumpCooldown -= dt;
     knockTimer -= dt;
 
@@ -365,9 +366,7 @@ void CarController::Jump(float dt) {
 
 bool CarController::StuckTest() {
     if (onSurface || Flipping() || rb->Velocity().Magnitude() > GamePhysics::StuckMaxSpeed) return false;
-    // A contact time from another clock (the world switched to external stepping) is never recent.
-    const double since = Sim::Now() - envContactTime;
-    if (!(envContactTime >= 0.0f && since >= 0.0f && since < 0.1f)) {
+    if (!(sinceContact >= 0.0f && sinceContact < 0.1f)) {
         std::array<RaycastHit, 8> found;
         const int n = Physics::RaycastAll(rb->WorldCenterOfMass(), Vector3::Down(), found, StuckRayLength,
                                           Physics::AllLayers, QueryTriggerInteraction::Ignore);
@@ -456,11 +455,9 @@ void CarController::OnContact(const Collision& c) {
 
 void CarController::TrackArenaContact(const Collision& c) {
     if (c.rigidbody) return;
-    const double now = Sim::Now();
     const Vector3 com = rb->WorldCenterOfMass();
-    // A report from a later step starts afresh (also when the clock went backwards); within one step
-    // the most upward normal wins.
-    const bool laterStep = now - envContactTime > 0.001f || now < envContactTime;
+    // A report from a later step starts afresh; within one step the most upward normal wins.
+    const bool laterStep = sinceContact < 0.0f || sinceContact > 0.001f;
     bool first = true;
     for (const ContactPoint& p : c.contacts) {
         Vector3 n = p.normal;
@@ -471,7 +468,7 @@ void CarController::TrackArenaContact(const Collision& c) {
             envNormal = n;
         first = false;
     }
-    if (!c.contacts.empty()) envContactTime = now;
+    if (!c.contacts.empty()) sinceContact = 0.0f;
 }
 
 bool CarController::HitWithBumper(const Collision& c) const {
@@ -615,7 +612,7 @@ CarController::State CarController::Save() const {
     s.flipRate = flipRate;
     s.flipDuration = flipDuration;
     s.stuckTime = stuckTime;
-    s.envContactTime = envContactTime;
+    s.sinceContact = sinceContact;
     s.supersonicHold = supersonicHold;
     s.bumpCooldown = bumpCooldown;
     s.knockTimer = knockTimer;
@@ -660,7 +657,7 @@ void CarController::Load(const State& s) {
     flipRate = s.flipRate;
     flipDuration = s.flipDuration;
     stuckTime = s.stuckTime;
-    envContactTime = s.envContactTime;
+    sinceContact = s.sinceContact;
     supersonicHold = s.supersonicHold;
     bumpCooldown = s.bumpCooldown;
     knockTimer = s.knockTimer;

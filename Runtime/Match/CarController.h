@@ -41,8 +41,7 @@ public:
         float flipRate = 0.0f;
         float flipDuration = 0.0f;
         float stuckTime = 0.0f;
-        /// simulation time (s; a double like the clock it is read on)
-        double envContactTime = -1.0;
+        float sinceContact = -1.0f;
         float supersonicHold = 0.0f;
         float bumpCooldown = 0.0f;
         float knockTimer = 0.0f;
@@ -196,8 +195,9 @@ private:
     Vector3 flipAxis;
     float supersonicHold = 0.0f;
     float stuckTime = 0.0f;
-    /// simulation time of the last arena contact (s); -1 at start
-    double envContactTime = -1.0;
+    /// since the last arena contact (s), counted in steps so that it means the same whatever the
+    /// uptime; -1 before the first
+    float sinceContact = -1.0f;
     /// arena surface normal the body rests against
     Vector3 envNormal = Vector3::Up();
     Vector3 preVel;

@@ -41,8 +41,7 @@ public:
     /// Stops online play, when it runs, with the reason. The game has no online play yet: nothing sets
     /// it.
     static inline std::function<void(const std::string& why)> StopNet;
-    /// Leaves the online lobby without waiting for the answer. The game has no lobby service yet:
-    /// nothing sets it.
+    /// Leaves the online lobby without waiting for the answer; the game sets it at start-up.
     static inline std::function<void()> LeaveLobby;
     /// Restarts the current scene's match, when there is one; the game sets it at start-up.
     static inline std::function<void()> RestartMatch;

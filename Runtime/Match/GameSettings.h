@@ -95,8 +95,7 @@ public:
     /// outside the menu's ranges that the game can use stay.
     static void Check(Data& d);
 
-    /// Passes the master volume (0..1) to the audio output; Apply skips it while unset. The game has
-    /// no audio output yet: nothing sets it.
+    /// Passes the master volume (0..1) to the audio output; Apply skips it while unset.
     static inline std::function<void(float)> SetMasterVolume;
     /// Runs at the end of every Apply. Lite mode's start-up hook (PerfMode.Boot, in the game's start-up
     /// list) sets it, so that the record decides lite mode.

@@ -31,7 +31,7 @@ struct Comparer {
         d.vel = std::max(d.vel, (va - vb).Magnitude());
         d.spin = std::max(d.spin, (sa - sb).Magnitude());
     }
-    void Number(const std::string& what, double a, double b, double tol) {
+    void Number(const std::string& what, float a, float b, float tol) {
         if (d.what.empty() && std::fabs(a - b) > tol) d.what = what;
     }
     /// A velocity that is not yet the body's (a pending kick) counts as a velocity error.
@@ -136,7 +136,7 @@ void SimWorld::Step(float dt) const {
     if (MatchManager* m = match.Get()) m->Step(dt);
     if (GoalBlast* g = blast.Get()) g->Step(dt);
     for (const auto& h : pads)
-        if (BoostPad* p = h.Get()) p->Step();
+        if (BoostPad* p = h.Get()) p->Step(dt);
 }
 
 void SimWorld::TakeFixedSteps() const {
@@ -178,7 +178,7 @@ SimWorld::Diff SimWorld::CompareWith(const State& a, const State& b, float timer
     c.Flag("ball last touch", a.ballLastTouch != b.ballLastTouch);
     c.Flag("ball touches", a.ball.touchingNow != b.ball.touchingNow);
     for (size_t j = 0; j < std::min(a.pads.size(), b.pads.size()); ++j) {
-        c.Number(fmt::format("pad {} ready time", j), a.pads[j].readyAt, b.pads[j].readyAt, timerTol);
+        c.Number(fmt::format("pad {} ready time", j), a.pads[j].readyIn, b.pads[j].readyIn, timerTol);
         c.Flag(fmt::format("pad {} waiting", j), a.pads[j].waiting != b.pads[j].waiting);
     }
     c.Flag("match phase", a.match.phase != b.match.phase);

@@ -60,18 +60,6 @@ protected:
     std::vector<std::unique_ptr<RecordingInput>> recorders;
 };
 
-/// A state with the absolute times moved back by offset (s), so that runs started at other times can
-/// be compared field by field.
-SimWorld::State Shifted(SimWorld::State s, double offset) {
-    for (CarController::State& c : s.cars)
-        if (c.envContactTime >= 0.0) c.envContactTime -= offset;
-    for (BoostPad::State& p : s.pads)
-        if (p.takenAt > BoostPad::State{}.takenAt) {
-            p.takenAt -= offset;
-            p.readyAt -= offset;
-        }
-    return s;
-}
 } // namespace
 
 TEST_F(ArenaReplayTest, LocalPlayStepsTheCarsInWorldOrder) {
@@ -140,7 +128,7 @@ TEST_F(ArenaReplayTest, TheSameMatchPlaysTheSameAfterAnHourOrTwoDaysOfUptime) {
     for (int f = 0; f < frames; ++f) {
         const auto i = static_cast<size_t>(f);
         for (int run = 1; run < 3; ++run)
-            ASSERT_EQ(StateFields::FirstDifference(runs[0][i], Shifted(runs[run][i], uptime[run])), "")
+            ASSERT_EQ(StateFields::FirstDifference(runs[0][i], runs[run][i]), "")
                 << "frame " << f << " after " << uptime[run] << " s";
         touched |= runs[0][i].ballLastTouch >= 0;
         for (const BoostPad::State& p : runs[0][i].pads)

@@ -12,24 +12,13 @@
 #include "Runtime/Match/GameTime.h"
 #include "Runtime/Match/MatchManager.h"
 #include "Runtime/Match/Sim.h"
-#include "Tests/Content/GameFixture.h"
+#include "Tests/Content/ArenaTest.h"
+#include "Tests/TestSupport.h"
 
 #include <set>
 
 namespace {
-class ArenaSceneTest : public GameFixture {
-protected:
-    void SetUp() override {
-        GameFixture::SetUp();
-        GameTime::Apply();
-    }
-    MatchManager* Load(int teamSize = 1) {
-        GameFlow::TeamSize = teamSize;
-        SceneManager::LoadScene(ArenaScene::Name);
-        Frames(1);
-        return SceneManager::FindObjectOfType<MatchManager>();
-    }
-};
+class ArenaSceneTest : public ArenaTest {};
 } // namespace
 
 TEST_F(ArenaSceneTest, RootsCarsBallAndPads) {

@@ -4,6 +4,7 @@
 #include "Content/ContentRegistry.h"
 #include "Content/GameStartup.h"
 #include "Engine/Core/StartupHooks.h"
+#include "Engine/Online/LobbyClient.h"
 #include "Engine/Physics/Physics.h"
 #include "Runtime/Match/CarController.h"
 #include "Runtime/Match/GoalBlast.h"
@@ -32,6 +33,7 @@ protected:
         MatchManager::KeyPressed = nullptr;
         MatchManager::ApplyCarLook = nullptr;
         MatchManager::ApplyBallLook = nullptr;
+        LobbyClient::StartEmbedded = nullptr;
         Sim::ResetStatics();
         Physics::ResetSettings();
         Log::SetConsole(true);

@@ -263,14 +263,20 @@ TEST_F(BallAndPads, PadIgnoresTheBallDisabledPadsAndClockChanges) {
     pad->SetEnabled(false);
     EXPECT_FALSE(pad->Ready());
     pad->SetEnabled(true);
-    // Taken late on one clock, then the world switches to a clock that reads earlier.
+    // Taken late on one clock, then the world switches to a clock that reads earlier: the recharge
+    // counts steps, so neither leaves the pad dead nor brings it back early.
     CarController* car = Car({0, 0.05f, 0});
     car->boost = 0;
     Sim::Tick = 100000;
     Ticks(2);
     EXPECT_FALSE(pad->Ready());
+    car->Body()->SetPosition({10, 0.05f, 0});
+    Physics::SyncTransforms();
     Sim::Tick = 10;
-    EXPECT_TRUE(pad->Ready()) << "a pick-up time from another clock must not leave the pad dead";
+    Ticks(Steps(pad->RespawnSeconds()) - 2);
+    EXPECT_FALSE(pad->Ready());
+    Ticks(1);
+    EXPECT_TRUE(pad->Ready());
 }
 
 TEST_F(BallAndPads, ABallPushedAlongTheArenaFloorKeepsItsSpeed) {

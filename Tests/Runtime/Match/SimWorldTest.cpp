@@ -124,7 +124,7 @@ TEST_F(SimWorldTest, CompareBoundaries) {
         {[](SimWorld::State& s) { s.lastBumped[0] = 1; }, "blue last bumped"},
         {[](SimWorld::State& s) { s.ballLastTouch = 0; }, "ball last touch"},
         {[](SimWorld::State& s) { s.pads[2].waiting = true; }, "pad 2 waiting"},
-        {[](SimWorld::State& s) { s.pads[1].readyAt = 5; }, "pad 1 ready time"},
+        {[](SimWorld::State& s) { s.pads[1].readyIn = 5; }, "pad 1 ready time"},
         {[](SimWorld::State& s) { s.match.orange = 1; }, "score"},
         {[](SimWorld::State& s) { s.match.timeLeft -= 1; }, "clock"},
         {[](SimWorld::State& s) { s.blast.hitMask = 1; }, "goal blast"},

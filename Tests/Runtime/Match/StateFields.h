@@ -58,7 +58,7 @@ inline std::vector<Field> All(size_t car, size_t pad) {
     VORBUND_CAR(flipRate, 3.5f, false);
     VORBUND_CAR(flipDuration, 0.75f, false);
     VORBUND_CAR(stuckTime, 0.375f, false);
-    VORBUND_CAR(envContactTime, 1.5, false);
+    VORBUND_CAR(sinceContact, 1.5f, false);
     VORBUND_CAR(supersonicHold, 0.5f, false);
     VORBUND_CAR(bumpCooldown, 0.125f, true);
     VORBUND_CAR(knockTimer, 0.25f, true);
@@ -102,11 +102,11 @@ inline std::vector<Field> All(size_t car, size_t pad) {
     row(
         "ball last touch", [](S & s) -> auto& { return s.ballLastTouch; }, [](int) { return 1; }, true);
     row(
-        "pad readyAt", [pad](S & s) -> auto& { return s.pads[pad].readyAt; }, [](double) { return 7.5; },
+        "pad readyIn", [pad](S & s) -> auto& { return s.pads[pad].readyIn; }, [](float) { return 2.5f; },
         true);
     row(
-        "pad takenAt", [pad](S & s) -> auto& { return s.pads[pad].takenAt; }, [](double) { return 3.5; },
-        false);
+        "pad sinceTaken", [pad](S & s) -> auto& { return s.pads[pad].sinceTaken; },
+        [](float) { return 1.5f; }, false);
     row(
         "pad waiting", [pad](S & s) -> auto& { return s.pads[pad].waiting; }, [](bool b) { return !b; },
         true);
@@ -146,9 +146,9 @@ inline std::string FirstDifference(const S& a, const S& b) {
 }
 
 // A new field in a record needs a row above: these catch a record that grew without one.
-static_assert(sizeof(CarController::State) == 208, "a car state field without a row");
+static_assert(sizeof(CarController::State) == 200, "a car state field without a row");
 static_assert(sizeof(BallController::State) == 104, "a ball state field without a row");
-static_assert(sizeof(BoostPad::State) == 24, "a pad state field without a row");
+static_assert(sizeof(BoostPad::State) == 12, "a pad state field without a row");
 static_assert(sizeof(GoalBlast::State) == 28, "a goal blast state field without a row");
 static_assert(sizeof(MatchManager::State) == 72, "a match state field without a row");
 } // namespace StateFields
