@@ -47,7 +47,7 @@ void StartBotMatch(bool oldBotOnOrange) {
 /// The match's debug keys: pressed in time for this frame.
 bool DebugKeyPressed(char key) {
     const Key k = key == 'r' ? Key::R : key == 'h' ? Key::H : Key::Count;
-    return k != Key::Count && Input::Devices().keyboard.Pressed(k);
+    return k != Key::Count && Input::KeyPressed(k);
 }
 } // namespace
 

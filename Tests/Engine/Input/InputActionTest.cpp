@@ -238,6 +238,15 @@ TEST_F(InputActionTest, TapsBetweenTwoFramesAreSeenOnce) {
     EXPECT_EQ(performed, 6);
     Input::Update();
     EXPECT_EQ(performed, 6) << "still held: the same press";
+    // The frame's key presses see such a tap too, once.
+    dev.keyboard.Set(Key::Escape, true);
+    dev.keyboard.Set(Key::Escape, false);
+    Input::Update();
+    EXPECT_TRUE(Input::KeyPressed(Key::Escape));
+    Input::ConsumeKey(Key::Escape);
+    EXPECT_FALSE(Input::KeyPressed(Key::Escape)) << "taken";
+    Input::Update();
+    EXPECT_FALSE(Input::KeyPressed(Key::Escape));
 }
 
 TEST_F(InputActionTest, DisabledReadsZeroAndNeverPerforms) {
