@@ -36,6 +36,10 @@ void SceneManager::RegisterBuilder(const std::string& name, Builder builder) {
     Builders()[name] = std::move(builder);
 }
 
+void SceneManager::UnregisterBuilder(const std::string& name) {
+    Builders().erase(name);
+}
+
 bool SceneManager::CanLoad(const std::string& name) {
     return Builders().count(name) > 0;
 }

@@ -18,6 +18,8 @@ public:
 
     /// Registers the code that builds the scene called name (replacing an earlier one).
     static void RegisterBuilder(const std::string& name, Builder builder);
+    /// Forgets the builder of that name: the scene can no longer be loaded (a build without it).
+    static void UnregisterBuilder(const std::string& name);
     static bool CanLoad(const std::string& name);
     /// Builds the named scene now. Single unloads every other scene except the persistent one.
     /// Returns nullptr (with a warning) when no builder has that name.

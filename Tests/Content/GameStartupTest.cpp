@@ -118,6 +118,7 @@ TEST_F(GameStartupTest, TheProbeMeasuresTheFirstSecondsOfPlayInTheArena) {
 }
 
 TEST_F(GameStartupTest, QuittingWithoutALobbyRestartsTheMatchInPlace) {
+    SceneManager::UnregisterBuilder(GameFlow::LobbyScene); // a build without the lobby scene
     Start();
     MatchManager* match = Match();
     Frames(60 * 4);
