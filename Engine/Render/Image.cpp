@@ -2,6 +2,7 @@
 
 #include "Engine/Core/Log.h"
 
+#include <algorithm>
 #include <cassert>
 #include <stb_image_write.h>
 
@@ -16,6 +17,26 @@ Color Image::Pixel(int x, int y) const {
     const uint8_t* p =
         &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+}
+
+Image Image::HalfSize() const {
+    Image out;
+    out.Resize(std::max(1, width / 2), std::max(1, height / 2));
+    if (Empty()) return out;
+    const auto at = [&](int x, int y, int c) {
+        x = std::min(x, width - 1);
+        y = std::min(y, height - 1);
+        return static_cast<int>(rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + x) * 4 + c]);
+    };
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            for (int c = 0; c < 4; ++c) {
+                const int sum = at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) +
+                                at(2 * x + 1, 2 * y + 1, c);
+                out.rgba[(static_cast<size_t>(y) * static_cast<size_t>(out.width) + x) * 4 + c] =
+                    static_cast<uint8_t>((sum + 2) / 4);
+            }
+    return out;
 }
 
 bool Image::WritePng(const std::string& path) const {

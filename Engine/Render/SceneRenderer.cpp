@@ -7,9 +7,15 @@
 #include "Engine/Render/DebugText.h"
 #include "Engine/Render/Graphics.h"
 #include "Engine/Render/Light.h"
+#include "Engine/Render/QualitySettings.h"
+#include "Engine/Render/RenderSettings.h"
 #include "Engine/Render/Renderer.h"
+#include "Engine/Render/Texture.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
 #include <unordered_map>
 
 namespace {
@@ -37,8 +43,14 @@ private:
     std::unordered_map<const Transform*, Matrix4x4> cache;
 };
 
-FrameConstants FrameFor(const Camera& camera) {
+FrameConstants Plain() {
     FrameConstants f;
+    f.mipmapLimit = QualitySettings::globalTextureMipmapLimit;
+    return f;
+}
+
+FrameConstants FrameFor(const Camera& camera) {
+    FrameConstants f = Plain();
     f.viewProjection = camera.ViewProjection();
     f.cameraPosition = camera.transform().Position();
     f.lightColor = Color::Black();
@@ -98,11 +110,29 @@ void SceneRenderer::Collect(const Camera& camera, FrameDraws& out) {
         out.instanced.push_back(&d);
 }
 
-void SceneRenderer::Draw(Camera& camera, const RenderTarget& target) {
-    camera.SetTargetSize(target.width, target.height);
+RenderTarget SceneRenderer::SceneTarget(const RenderTarget& output) {
+    const RenderSettings* pipeline = RenderSettings::Pipeline();
+    if (!pipeline) return output;
+    const float scale =
+        std::isfinite(pipeline->renderScale) ? std::clamp(pipeline->renderScale, MinScale, MaxScale) : 1.0f;
+    RenderTarget scene = output;
+    scene.width = std::max(1, static_cast<int>(std::lround(static_cast<float>(output.width) * scale)));
+    scene.height = std::max(1, static_cast<int>(std::lround(static_cast<float>(output.height) * scale)));
+    scene.samples = std::max(1, pipeline->msaaSamples);
+    scene.hdr = pipeline->hdr;
+    if (scene == output) return output;
+    scene.offscreen = true;
+    return scene;
+}
+
+void SceneRenderer::DrawScene(Camera& camera, const RenderTarget& output) {
+    const RenderTarget scene = SceneTarget(output);
+    // Screen points are the output's pixels, whatever size the scene's buffer has.
+    camera.SetTargetSize(output.width, output.height);
     Collect(camera, draws);
     stats = {};
-    device.Begin(target, camera.backgroundColor, FrameFor(camera));
+    stats.scene = scene;
+    device.Begin(scene, camera.backgroundColor, FrameFor(camera));
     for (const DrawItem& d : draws.opaque) {
         device.Draw(d);
         stats.drawCalls++;
@@ -119,6 +149,59 @@ void SceneRenderer::Draw(Camera& camera, const RenderTarget& target) {
         stats.drawCalls++;
         stats.triangles += d.mesh->TriangleCount();
     }
+    if (!(scene == output)) device.ResolveTo(output);
+}
+
+int SceneRenderer::WarmUp(int width, int height) {
+    if (device.IsNull() || width <= 0 || height <= 0) return 0;
+    const auto start = std::chrono::steady_clock::now();
+    const RenderTarget output{width, height, false};
+    const RenderTarget scene = SceneTarget(output);
+    device.Begin(scene, Color::Clear(), Plain());
+    int variants = 0;
+    for (const Shader* shader : Shader::All()) {
+        const ShaderSource& src = shader->Source();
+        std::vector<BlendMode> blends{src.blend};
+        // Materials of a see-through shader pick either blend.
+        if (RenderQueue::IsTransparent(src.queue) || src.blend != BlendMode::Opaque)
+            blends = {BlendMode::Alpha, BlendMode::Additive};
+        for (const std::vector<std::string>& keywords : shader->KeywordSets())
+            for (bool instanced : {false, true})
+                for (BlendMode blend : blends) {
+                    device.Prepare({shader, keywords, blend, instanced});
+                    ++variants;
+                }
+    }
+    // Under the plain view these land anywhere in a picture nobody sees; what counts is that their
+    // meshes are uploaded and their materials' states have been drawn once.
+    int renderers = 0;
+    SceneManager::ForEachComponent(
+        [&](Component& c) {
+            auto* r = dynamic_cast<MeshRenderer*>(&c);
+            if (!r || !r->material || !r->mesh || r->mesh->indices.empty()) return;
+            DrawItem d;
+            d.mesh = r->mesh.get();
+            d.material = r->material.get();
+            d.overrides = r->HasPropertyBlock() ? &r->PropertyBlock() : nullptr;
+            device.Draw(d);
+            ++renderers;
+        },
+        true);
+    if (!(scene == output)) device.ResolveTo(output);
+    static const std::shared_ptr<Texture> white = [] {
+        auto t = std::make_shared<Texture>("WarmUpWhite");
+        t->pixels.Resize(1, 1);
+        std::fill(t->pixels.rgba.begin(), t->pixels.rgba.end(), uint8_t{255});
+        return t;
+    }();
+    const ScreenVertex corner[3] = {{{0, 0}, {0, 0}}, {{2, 0}, {1, 0}}, {{0, 2}, {0, 1}}};
+    device.DrawScreen(*white, corner);
+    device.End();
+    Log::Infof("RENDER warm-up: {} shader variants and {} renderers on {}x{}{}{} in {:.0f} ms", variants,
+               renderers, scene.width, scene.height, scene.samples > 1 ? fmt::format(" x{}", scene.samples) : "",
+               scene.hdr ? " float" : "",
+               std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    return variants;
 }
 
 void SceneRenderer::DrawOverlays() {
@@ -130,10 +213,11 @@ void SceneRenderer::DrawOverlays() {
 void SceneRenderer::Render(Camera* camera, int width, int height) {
     const RenderTarget target{width, height, false};
     if (camera)
-        Draw(*camera, target);
+        DrawScene(*camera, target);
     else {
         stats = {};
-        device.Begin(target, Color::Black(), FrameConstants{});
+        stats.scene = target;
+        device.Begin(target, Color::Black(), Plain());
     }
     DrawOverlays();
     if (!screenshotPath.empty()) {
@@ -151,7 +235,7 @@ void SceneRenderer::Render(Camera* camera, int width, int height) {
 
 bool SceneRenderer::RenderToImage(Camera& camera, int width, int height, Image& out) {
     if (width <= 0 || height <= 0) return false;
-    Draw(camera, {width, height, true});
+    DrawScene(camera, {width, height, true});
     DrawOverlays();
     const bool ok = device.ReadPixels(out);
     device.End();

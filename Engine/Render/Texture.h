@@ -17,6 +17,9 @@ public:
 
     std::string name;
     Image pixels;
+    /// Drawn smaller than stored: the device keeps a mip chain, and the quality's mip limit leaves its
+    /// largest levels off.
+    bool mipmaps = false;
 
     uint64_t Id() const { return id; }
     uint32_t Version() const { return version; }
