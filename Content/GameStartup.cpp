@@ -1,5 +1,6 @@
 #include "Content/GameStartup.h"
 
+#include "Engine/Core/SceneManager.h"
 #include "Engine/Core/StartupHooks.h"
 #include "Runtime/Control/BallPath.h"
 #include "Runtime/Match/DeviceLog.h"
@@ -30,6 +31,11 @@ void GameStartup::Register() {
     StartupHooks::Add(Stage::AfterSceneLoad, "GameSettings.Boot", &GameSettings::Boot);
     StartupHooks::Add(Stage::AfterSceneLoad, "LaunchMode.Boot", &LaunchMode::Boot);
 
+    // The lite-mode probe measures only while the scene's match is being played.
+    PerfProbe::MatchPlaying = [] {
+        const MatchManager* match = SceneManager::FindObjectOfType<MatchManager>();
+        return match && match->CurrentPhase() == MatchManager::Phase::Playing;
+    };
     // A goal shakes the chase camera.
     GoalBlast::ShakeCamera = &CarCamera::ShakeForGoal;
     // The match rules dress the cars and the ball at arena creation.

@@ -14,6 +14,7 @@
 #include "Engine/Input/Input.h"
 #include "Engine/Physics/Rigidbody.h"
 #include "Engine/Render/Camera.h"
+#include "Engine/Render/QualitySettings.h"
 #include "Engine/Render/SceneRenderer.h"
 #include "Engine/Render/Window.h"
 #include "Runtime/Match/BallController.h"
@@ -50,10 +51,13 @@ std::unique_ptr<Window> OpenWindow(benchmark::State& state) {
 }
 
 /// The game's start-up into the arena, as main() runs it, with bots in every seat.
+/// A fresh data folder each time: what the lite probe stores must not decide the next run.
 void StartGame(Window& window) {
-    const std::filesystem::path data = std::filesystem::temp_directory_path() / "vorbund-bench-data";
+    const std::filesystem::path data = std::filesystem::temp_directory_path() / "vorbund-bench-windowed";
+    std::filesystem::remove_all(data);
     std::filesystem::create_directories(data);
     setenv("VORBUND_DATA_DIR", data.c_str(), 1);
+    Application::SetPersistentDataPath(data);
     SceneManager::Shutdown();
     FrameLoop::Reset();
     Time::Reset();
@@ -73,11 +77,14 @@ void StartGame(Window& window) {
     }
 }
 
+/// Back to the start-up state, the pipeline at its full-quality values included, for the next run.
 void StopGame() {
-    Application::RaiseQuitting();
+    PerfMode::Restore();
+    PerfMode::Reset();
     SceneManager::Shutdown();
     FrameLoop::Reset();
     Input::Reset();
+    QualitySettings::Reset();
 }
 
 /// One frame of the match in the window: the engine frame with its render hook, then the present.
@@ -102,10 +109,46 @@ void BM_WindowedFrame(benchmark::State& state) {
     }
     state.SetLabel(lite ? "lite" : "full");
     StopGame();
-    PerfMode::Reset();
     Log::SetConsole(true);
 }
 BENCHMARK(BM_WindowedFrame)->ArgName("lite")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(240);
+
+/// Full and lite frames taken in turns in one window, so that a machine whose load changes while the
+/// benchmark runs weighs on both alike: the mean of each and lite's share of full.
+void BM_WindowedFrameLiteShare(benchmark::State& state) {
+    constexpr int Rounds = 8, PerRound = 40, Settle = 8;
+    Log::SetConsole(false);
+    std::unique_ptr<Window> window = OpenWindow(state);
+    if (!window) return;
+    StartGame(*window);
+    SceneRenderer renderer(window->Device());
+    FrameLoop::AddHook(FrameLoop::Stage::Render,
+                       [&](float) { renderer.Render(Camera::main(), window->Width(), window->Height()); });
+    double sum[2] = {0, 0};
+    int count[2] = {0, 0};
+    for (auto _ : state) {
+        for (int round = 0; round < Rounds; ++round)
+            for (int lite = 0; lite < 2; ++lite) {
+                PerfMode::Set(lite != 0, "bench");
+                for (int i = 0; i < PerRound; ++i) {
+                    const Clock::time_point t0 = Clock::now();
+                    FrameLoop::Frame(1.0 / 60.0);
+                    window->Present();
+                    // The first frames after a switch make the other buffers.
+                    if (i < Settle) continue;
+                    sum[lite] += Ms(Clock::now() - t0);
+                    ++count[lite];
+                }
+            }
+    }
+    const double full = sum[0] / std::max(1, count[0]), lite = sum[1] / std::max(1, count[1]);
+    state.counters["full_ms"] = full;
+    state.counters["lite_ms"] = lite;
+    state.counters["lite_share"] = full > 0 ? lite / full : 0.0;
+    StopGame();
+    Log::SetConsole(true);
+}
+BENCHMARK(BM_WindowedFrameLiteShare)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 /// Seconds of a windowed match through the game's loop, unpaced so that each frame's length is its
 /// work. A goal is forced a few seconds into play by putting the ball in the orange goal.
@@ -147,7 +190,8 @@ void BM_WindowedMatchWorstFrame(benchmark::State& state) {
                 }
                 frameStart = now;
                 const auto* match = SceneManager::FindObjectOfType<MatchManager>();
-                if (!forced && since > GoalAt && match && match->CurrentPhase() == MatchManager::Phase::Playing)
+                if (!forced && since > GoalAt && match &&
+                    match->CurrentPhase() == MatchManager::Phase::Playing)
                     if (auto* ball = SceneManager::FindObjectOfType<BallController>(); ball && ball->Body()) {
                         forced = true;
                         ball->Body()->SetPosition({0.0f, 2.0f, -49.0f});
@@ -156,7 +200,8 @@ void BM_WindowedMatchWorstFrame(benchmark::State& state) {
             },
             -1000);
         // Unpaced: the loop's wait for the frame rate would hide the work.
-        FrameLoop::AddHook(FrameLoop::Stage::Render, [](float) { Application::targetFrameRate = 0; }, 1000);
+        FrameLoop::AddHook(
+            FrameLoop::Stage::Render, [](float) { Application::targetFrameRate = 0; }, 1000);
         const int goalSub = GameEvents::Goal.Subscribe([&](const std::string&, Vector3) {
             ++goals;
             goalTime = std::chrono::duration<double>(Clock::now() - begin).count();
@@ -164,7 +209,6 @@ void BM_WindowedMatchWorstFrame(benchmark::State& state) {
         GameLoop::RunWindowed(*window, {.seconds = Seconds});
         GameEvents::Goal.Unsubscribe(goalSub);
         StopGame();
-        PerfMode::Reset();
     }
     state.counters["worst_ms"] = worst;
     state.counters["goal_worst_ms"] = goalWorst;

@@ -157,7 +157,42 @@ int SceneRenderer::WarmUp(int width, int height) {
     const auto start = std::chrono::steady_clock::now();
     const RenderTarget output{width, height, false};
     const RenderTarget scene = SceneTarget(output);
+    // The frame's own buffers, made and filled once.
     device.Begin(scene, Color::Clear(), Plain());
+    if (!(scene == output)) device.ResolveTo(output);
+    device.End();
+    // The driver's code depends on a buffer's format, not its size: every format a frame may switch
+    // to (this one, and the one-sample 8-bit buffer that cheaper settings draw into) is drawn once in
+    // a corner of that size.
+    constexpr int Corner = 16;
+    std::vector<RenderTarget> formats{{Corner, Corner, scene.offscreen, scene.samples, scene.hdr}};
+    if (scene.offscreen && (scene.samples > 1 || scene.hdr))
+        formats.push_back({Corner, Corner, true, 1, false});
+    int variants = 0, renderers = 0;
+    for (const RenderTarget& format : formats) {
+        device.Begin(format, Color::Clear(), Plain());
+        variants = PrepareShaders();
+        renderers = DrawEveryRenderer();
+        if (format.offscreen) device.ResolveTo({Corner, Corner, false});
+        static const std::shared_ptr<Texture> white = [] {
+            auto t = std::make_shared<Texture>("WarmUpWhite");
+            t->pixels.Resize(1, 1);
+            std::fill(t->pixels.rgba.begin(), t->pixels.rgba.end(), uint8_t{255});
+            return t;
+        }();
+        const ScreenVertex corner[3] = {{{0, 0}, {0, 0}}, {{2, 0}, {1, 0}}, {{0, 2}, {0, 1}}};
+        device.DrawScreen(*white, corner);
+        device.End();
+    }
+    Log::Infof(
+        "RENDER warm-up: {} shader variants and {} renderers in {} buffer formats for {}x{}{}{} in {:.0f} ms",
+        variants, renderers, formats.size(), scene.width, scene.height,
+        scene.samples > 1 ? fmt::format(" x{}", scene.samples) : "", scene.hdr ? " float" : "",
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    return variants;
+}
+
+int SceneRenderer::PrepareShaders() {
     int variants = 0;
     for (const Shader* shader : Shader::All()) {
         const ShaderSource& src = shader->Source();
@@ -172,6 +207,10 @@ int SceneRenderer::WarmUp(int width, int height) {
                     ++variants;
                 }
     }
+    return variants;
+}
+
+int SceneRenderer::DrawEveryRenderer() {
     // Under the plain view these land anywhere in a picture nobody sees; what counts is that their
     // meshes are uploaded and their materials' states have been drawn once.
     int renderers = 0;
@@ -187,21 +226,7 @@ int SceneRenderer::WarmUp(int width, int height) {
             ++renderers;
         },
         true);
-    if (!(scene == output)) device.ResolveTo(output);
-    static const std::shared_ptr<Texture> white = [] {
-        auto t = std::make_shared<Texture>("WarmUpWhite");
-        t->pixels.Resize(1, 1);
-        std::fill(t->pixels.rgba.begin(), t->pixels.rgba.end(), uint8_t{255});
-        return t;
-    }();
-    const ScreenVertex corner[3] = {{{0, 0}, {0, 0}}, {{2, 0}, {1, 0}}, {{0, 2}, {0, 1}}};
-    device.DrawScreen(*white, corner);
-    device.End();
-    Log::Infof("RENDER warm-up: {} shader variants and {} renderers on {}x{}{}{} in {:.0f} ms", variants,
-               renderers, scene.width, scene.height, scene.samples > 1 ? fmt::format(" x{}", scene.samples) : "",
-               scene.hdr ? " float" : "",
-               std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    return variants;
+    return renderers;
 }
 
 void SceneRenderer::DrawOverlays() {

@@ -63,8 +63,9 @@ public:
 
     /// Builds every variant of every shader (each keyword set, plain and instanced; transparent
     /// shaders with both blends) and draws every renderer of the loaded scenes once, hidden ones too,
-    /// into the buffers a window frame of width x height uses, so that no program, driver code, mesh
-    /// or buffer is first made during play. Nothing is shown. Returns the variants prepared.
+    /// in the buffer formats a window frame of width x height uses or may switch to, and makes that
+    /// frame's buffers, so that no program, driver code, mesh or buffer is first made during play.
+    /// Nothing is shown. Returns the variants prepared.
     int WarmUp(int width, int height);
 
     /// Renders into the window's back buffer (without a camera: clears to black), with the frame's debug
@@ -83,6 +84,10 @@ public:
 private:
     /// The scene into its buffer, copied to output when that is another one.
     void DrawScene(Camera& camera, const RenderTarget& output);
+    /// Every shader variant on the device's current target; returns how many.
+    int PrepareShaders();
+    /// Every renderer of the loaded scenes once, hidden ones too; returns how many.
+    int DrawEveryRenderer();
     void DrawOverlays();
     RenderDevice& device;
     FrameDraws draws;

@@ -1,5 +1,6 @@
 #include "Content/GameStartup.h"
 
+#include "Content/ContentRegistry.h"
 #include "Engine/Core/StartupHooks.h"
 #include "Runtime/Match/MatchManager.h"
 #include "Runtime/Match/Sim.h"
@@ -68,4 +69,20 @@ TEST_F(GameStartupTest, AStartAsTheApplicationRunsIt) {
 
     Application::RaiseQuitting();
     EXPECT_FALSE(PerfMode::Lite) << "restored at quit";
+}
+
+TEST_F(GameStartupTest, TheLiteProbeCountsOnlyFramesOfTheArenaMatchBeingPlayed) {
+    ContentRegistry::Register();
+    StartupHooks::Run(StartupHooks::Stage::BeforeSceneLoad);
+    SceneManager::LoadScene(GameFlow::ArenaScene);
+    StartupHooks::Run(StartupHooks::Stage::AfterSceneLoad);
+    ASSERT_TRUE(PerfProbe::MatchPlaying);
+    Frames(1);
+    const MatchManager* match = SceneManager::FindObjectOfType<MatchManager>();
+    ASSERT_NE(match, nullptr);
+    EXPECT_EQ(match->CurrentPhase(), MatchManager::Phase::Countdown);
+    EXPECT_FALSE(PerfProbe::MatchPlaying());
+    Frames(5 * 60);
+    EXPECT_EQ(match->CurrentPhase(), MatchManager::Phase::Playing);
+    EXPECT_TRUE(PerfProbe::MatchPlaying());
 }

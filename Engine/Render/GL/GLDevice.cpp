@@ -31,10 +31,12 @@ struct GpuTexture {
     int limit = 0;
 };
 
-/// An offscreen buffer: colour and depth renderbuffers of one size, sample count and colour format.
+/// An offscreen buffer of one size, sample count and colour format. One-sample colour is a texture, so
+/// that it can be drawn stretched over another target; multisampled colour is a renderbuffer.
 struct Offscreen {
     RenderTarget spec;
     GLuint fbo = 0, color = 0, depth = 0;
+    bool Textured() const { return spec.samples <= 1; }
     /// Frame serial of its last use; buffers left unused for a while are given back.
     uint64_t used = 0;
 };
@@ -116,6 +118,24 @@ void main() {
 }
 )";
 
+// One triangle over the whole target, sampling the scene's buffer; colour above 1 is clamped here.
+const char* stretchVertex = R"(#version 330 core
+out vec2 v_UV;
+void main() {
+    vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);
+    v_UV = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+const char* stretchFragment = R"(#version 330 core
+in vec2 v_UV;
+uniform sampler2D u_Scene;
+out vec4 o_Color;
+void main() {
+    o_Color = vec4(clamp(texture(u_Scene, v_UV).rgb, 0.0, 1.0), 1.0);
+}
+)";
+
 class GLDevice final : public RenderDevice {
 public:
     GLDevice() {
@@ -130,7 +150,8 @@ public:
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
         maxSamples = std::max(1, maxSamples);
         // A few pixels in the bottom-left corner under an identity view, wound as front faces.
-        for (Vector3 corner : {Vector3{-1.0f, -1.0f, 0.0f}, Vector3{-1.0f, -0.9f, 0.0f}, Vector3{-0.9f, -1.0f, 0.0f}}) {
+        for (Vector3 corner :
+             {Vector3{-1.0f, -1.0f, 0.0f}, Vector3{-1.0f, -0.9f, 0.0f}, Vector3{-0.9f, -1.0f, 0.0f}}) {
             Vertex v;
             v.position = corner;
             v.normal = {0.0f, 0.0f, -1.0f};
@@ -150,6 +171,8 @@ public:
         if (screen.program) glDeleteProgram(screen.program);
         glDeleteVertexArrays(1, &screen.vao);
         glDeleteBuffers(1, &screen.vbo);
+        if (stretch.program) glDeleteProgram(stretch.program);
+        glDeleteVertexArrays(1, &stretch.vao);
         for (auto& o : offscreens)
             Free(*o);
     }
@@ -245,17 +268,33 @@ public:
         if (!current || output.width <= 0 || output.height <= 0) return; // the window was drawn already
         Offscreen* from = current;
         if (Normalised(output) == from->spec) return;
-        if (from->spec.samples > 1) {
-            // Samples resolve only at the same size and format: through a one-sample copy.
+        if (!from->Textured()) {
+            // Samples resolve only at the same size and format: into a one-sample copy.
             RenderTarget single = from->spec;
             single.samples = 1;
             Offscreen& mid = Acquire(single);
-            Copy(*from, mid.fbo, single.width, single.height);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, from->fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, mid.fbo);
+            glBlitFramebuffer(0, 0, single.width, single.height, 0, 0, single.width, single.height,
+                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
             from = &mid;
         }
-        const GLuint to = output.offscreen ? Acquire(output).fbo : 0;
-        Copy(*from, to, output.width, output.height);
+        const GLuint source = from->color;
         Bind(output);
+        // A drawn triangle rather than a framebuffer blit: the software driver's scaled blits cost
+        // several times what sampling the texture does.
+        if (!StretchProgram()) return;
+        glUseProgram(stretch.program);
+        glUniform1i(stretch.sampler, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, source);
+        glBindVertexArray(stretch.vao);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        SetBlend(BlendMode::Opaque);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
     }
 
     void Prepare(const ShaderVariant& v) override {
@@ -377,16 +416,22 @@ private:
         return t.id;
     }
 
+    /// Links a built-in program on first use; after a failure (logged once) it is never tried again.
+    static bool LinkOnce(GLuint& program, bool& failed, const char* vertex, const char* fragment,
+                         const char* what) {
+        if (program) return true;
+        if (failed) return false;
+        std::string log;
+        program = Link(vertex, fragment, log);
+        failed = !program;
+        if (failed) Log::Errorf("RENDER the {} program does not build: {}", what, log);
+        return !failed;
+    }
+
     bool ScreenProgram() {
         if (screen.program) return true;
-        if (screen.failed) return false;
-        std::string log;
-        screen.program = Link(screenVertex, screenFragment, log);
-        if (!screen.program) {
-            screen.failed = true;
-            Log::Errorf("RENDER the screen overlay program does not build: {}", log);
+        if (!LinkOnce(screen.program, screen.failed, screenVertex, screenFragment, "screen overlay"))
             return false;
-        }
         screen.size = glGetUniformLocation(screen.program, "u_ScreenSize");
         screen.sampler = glGetUniformLocation(screen.program, "u_Texture");
         glGenVertexArrays(1, &screen.vao);
@@ -531,32 +576,37 @@ private:
         o->spec = spec;
         o->used = frameSerial;
         glGenFramebuffers(1, &o->fbo);
-        glGenRenderbuffers(1, &o->color);
         glGenRenderbuffers(1, &o->depth);
         const GLenum format = spec.hdr ? GL_RGBA16F : GL_RGBA8;
-        glBindRenderbuffer(GL_RENDERBUFFER, o->color);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, spec.samples > 1 ? spec.samples : 0, format, spec.width,
-                                         spec.height);
+        const GLsizei samples = o->Textured() ? 0 : spec.samples;
+        if (o->Textured()) {
+            glGenTextures(1, &o->color);
+            glBindTexture(GL_TEXTURE_2D, o->color);
+            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), spec.width, spec.height, 0, GL_RGBA,
+                         spec.hdr ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        } else {
+            glGenRenderbuffers(1, &o->color);
+            glBindRenderbuffer(GL_RENDERBUFFER, o->color);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, spec.width, spec.height);
+        }
         glBindRenderbuffer(GL_RENDERBUFFER, o->depth);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, spec.samples > 1 ? spec.samples : 0,
-                                         GL_DEPTH24_STENCIL8, spec.width, spec.height);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, spec.width,
+                                         spec.height);
         glBindFramebuffer(GL_FRAMEBUFFER, o->fbo);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, o->color);
+        if (o->Textured())
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, o->color, 0);
+        else
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, o->color);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, o->depth);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
             Log::Errorf("RENDER offscreen target {}x{} ({} samples{}) is incomplete", spec.width, spec.height,
                         spec.samples, spec.hdr ? ", float colour" : "");
         offscreens.push_back(std::move(o));
         return *offscreens.back();
-    }
-
-    /// Colour of from into the framebuffer to (0 = the window) at w x h, smoothed when the size changes.
-    static void Copy(const Offscreen& from, GLuint to, int w, int h) {
-        const bool same = from.spec.width == w && from.spec.height == h;
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, from.fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
-        glBlitFramebuffer(0, 0, from.spec.width, from.spec.height, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
-                          same ? GL_NEAREST : GL_LINEAR);
     }
 
     void DropUnused() {
@@ -571,8 +621,20 @@ private:
 
     static void Free(Offscreen& o) {
         glDeleteFramebuffers(1, &o.fbo);
-        glDeleteRenderbuffers(1, &o.color);
+        if (o.Textured())
+            glDeleteTextures(1, &o.color);
+        else
+            glDeleteRenderbuffers(1, &o.color);
         glDeleteRenderbuffers(1, &o.depth);
+    }
+
+    bool StretchProgram() {
+        if (stretch.program) return true;
+        if (!LinkOnce(stretch.program, stretch.failed, stretchVertex, stretchFragment, "scene copy"))
+            return false;
+        stretch.sampler = glGetUniformLocation(stretch.program, "u_Scene");
+        glGenVertexArrays(1, &stretch.vao);
+        return true;
     }
 
     std::unordered_map<uint64_t, GpuMesh> meshes;
@@ -583,6 +645,11 @@ private:
         GLint size = -1, sampler = -1;
         bool failed = false;
     } screen;
+    struct {
+        GLuint program = 0, vao = 0;
+        GLint sampler = -1;
+        bool failed = false;
+    } stretch;
     GLuint instanceVbo = 0;
     std::vector<std::unique_ptr<Offscreen>> offscreens;
     /// The offscreen buffer drawn into; nullptr while the window is.

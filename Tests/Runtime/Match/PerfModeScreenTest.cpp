@@ -66,10 +66,12 @@ TEST_F(Screen, LiteModeDrawsTheArenaAtSixtyPercentAndTheMatchStaysWhereTheCamera
 
         const Changes ballPixels = Compare(with, without);
         const Vector3 centre = cam->WorldToScreenPoint(ballAt);
-        const float radiusPx = (cam->WorldToScreenPoint(ballAt + cam->transform().Right()) - centre).Flat().Magnitude();
+        const float radiusPx =
+            (cam->WorldToScreenPoint(ballAt + cam->transform().Right()) - centre).Flat().Magnitude();
         EXPECT_NEAR(ballPixels.centreX, centre.x, 2.0);
         EXPECT_NEAR(ballPixels.centreY, H - centre.y, 2.0);
-        EXPECT_NEAR(Marked(with, without), 3.14159 * radiusPx * radiusPx, 0.35 * 3.14159 * radiusPx * radiusPx);
+        EXPECT_NEAR(Marked(with, without), 3.14159 * radiusPx * radiusPx,
+                    0.35 * 3.14159 * radiusPx * radiusPx);
         const Color nearFloor = At(with, cam->WorldToScreenPoint({-12, 0, 30}));
         const Color farFloor = At(with, cam->WorldToScreenPoint({-12, 0, -30}));
         EXPECT_GT(nearFloor.b, nearFloor.r + 0.1f);
