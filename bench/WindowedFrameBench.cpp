@@ -206,7 +206,9 @@ void BM_WindowedMatchWorstFrame(benchmark::State& state) {
             ++goals;
             goalTime = std::chrono::duration<double>(Clock::now() - begin).count();
         });
-        GameLoop::RunWindowed(*window, {.seconds = Seconds});
+        GameLoop::Options options;
+        options.seconds = Seconds;
+        GameLoop::RunWindowed(*window, options);
         GameEvents::Goal.Unsubscribe(goalSub);
         StopGame();
     }
