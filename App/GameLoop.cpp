@@ -103,7 +103,13 @@ int GameLoop::RunWindowed(Window& window, const Options& options) {
     FrameLoop::RemoveHook(hook);
     SceneManager::SceneLoaded.Unsubscribe(loaded);
     stats.Report();
-    return 0;
+    if (!screenshot) return 0;
+    // A screenshot run is for its picture: without it the run failed.
+    const std::optional<std::string>& outcome = renderer.ScreenshotOutcome();
+    if (!outcome)
+        Log::Errorf("RENDER no screenshot {}: the window closed before the frame was drawn",
+                    options.screenshotPath);
+    return outcome && outcome->empty() ? 0 : 1;
 }
 
 int GameLoop::RunHeadlessMatch(double maxSeconds) {

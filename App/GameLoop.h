@@ -17,7 +17,8 @@ public:
 
     /// The engine frame on the real clock (its input stage pumps SDL's events), rendering, present, paced
     /// to the target frame rate, until the window closes, Escape is pressed or the options end the run.
-    /// Logs the frame count and the mean and worst work per frame at the end. Returns the process status.
+    /// Logs the frame count and the mean and worst work per frame at the end. Returns the process status:
+    /// 1 when a screenshot was asked for and not written.
     static int RunWindowed(Window& window, const Options& options);
     /// The match in the arena without window or audio, on a simulated clock as fast as the machine
     /// goes: until the match ends (and a moment after) or maxSeconds of game time have passed.

@@ -1,53 +1,79 @@
 // Vorbund: command line, engine start-up and the game loop.
+#include "App/CommandLine.h"
 #include "App/GameLoop.h"
 #include "Content/ContentRegistry.h"
 #include "Content/GameStartup.h"
+#include "Engine/Audio/AudioDevice.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/StartupHooks.h"
 #include "Engine/Input/Input.h"
 #include "Engine/Input/SdlInput.h"
+#include "Engine/Online/DeviceIdStore.h"
+#include "Engine/Online/LobbyClient.h"
 #include "Engine/Render/Window.h"
+#include "Runtime/Match/DeviceLog.h"
 #include "Runtime/Match/GameFlow.h"
 #include "Runtime/Match/GameTime.h"
 #include "Runtime/Match/MatchManager.h"
 
 #include <SDL.h>
 
-#include <cstdlib>
+#include <cstdio>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
 
-int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    bool headless = false;
-    double seconds = 0.0;
-    GameLoop::Options options;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "-headless") headless = true;
-        if (args[i] == "-debughud") MatchManager::ShowHudAtStart = true;
-        if (args[i] == "-screenshot" && i + 1 < args.size()) options.screenshotPath = args[i + 1];
-        if (args[i] == "-seconds" && i + 1 < args.size()) seconds = std::atof(args[i + 1].c_str());
+namespace {
+/// What a run opens, closed in one order however the run ends (its end, an early return, an
+/// exception): the scenes go while the input and the window they may use still stand.
+class Session {
+public:
+    Session() = default;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    ~Session() {
+        Application::RaiseQuitting();
+        AudioDevice::Close();
+        SceneManager::Shutdown();
+        Input::Reset();
+        if (window) SdlInput::Close();
+        window.reset();
     }
-    // Unreadable or negative counts as not given.
-    if (!(seconds > 0.0)) seconds = 0.0;
-    options.seconds = seconds;
-    Application::SetCommandLine(args);
 
     std::unique_ptr<Window> window;
-    if (!headless) {
+};
+
+int Run(const CommandLine::Options& options, const std::vector<std::string>& args) {
+    Session session;
+    MatchManager::ShowHudAtStart = options.debugHud;
+    // Which lobby server, and which identity (two processes on one machine, two players).
+    if (!options.lobby.empty()) LobbyClient::ConfigureServer(options.lobby);
+    if (!options.profile.empty()) DeviceIdStore::SetProfile(options.profile);
+    Application::SetCommandLine(args);
+
+    const bool screenshot = !options.loop.screenshotPath.empty();
+    if (!options.headless) {
         std::string error;
-        window = Window::Open(WindowOptions{}, error);
-        if (!window) Log::Warningf("RENDER no display ({}): running headless", error);
+        session.window = Window::Open(WindowOptions{}, error);
+        if (!session.window && screenshot) {
+            Log::Errorf("RENDER no screenshot {}: no window to read it from ({})",
+                        options.loop.screenshotPath, error);
+            return 1;
+        }
+        if (!session.window) Log::Warningf("RENDER no display ({}): running headless", error);
     }
+    Window* window = session.window.get();
     if (window) {
         Application::graphicsDeviceName = window->Device().DeviceName();
+        // Sound plays in the windowed game only; without a sound card SDL's dummy driver takes the mix.
+        AudioDevice::Open();
         SdlInput::Open();
-        Input::Install([&] {
+        Input::Install([window] {
             SdlInput::SetScreenSize(window->Width(), window->Height());
-            SdlInput::Pump([&](const SDL_Event& e) { window->HandleEvent(e); });
+            SdlInput::Pump([window](const SDL_Event& e) { window->HandleEvent(e); });
         });
     } else {
         // Devices stay at rest, actions still get their per-frame update.
@@ -66,12 +92,32 @@ int main(int argc, char** argv) {
         SceneManager::LoadScene(GameFlow::ArenaScene);
     StartupHooks::Run(StartupHooks::Stage::AfterSceneLoad);
 
-    const int status = window ? GameLoop::RunWindowed(*window, options)
-                              : GameLoop::RunHeadlessMatch(seconds > 0.0 ? seconds : 400.0);
-    Application::RaiseQuitting();
-    SceneManager::Shutdown();
-    Input::Reset();
-    if (window) SdlInput::Close();
-    window.reset();
-    return status;
+    const double seconds = options.loop.seconds;
+    return window ? GameLoop::RunWindowed(*window, options.loop)
+                  : GameLoop::RunHeadlessMatch(seconds > 0.0 ? seconds : 400.0);
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    CommandLine::Options options;
+    std::string error;
+    if (!CommandLine::Parse(args, options, error)) {
+        fmt::print(stderr, "vorbund: {}\n\n{}", error, CommandLine::Usage());
+        return CommandLine::UsageStatus;
+    }
+    if (options.help) {
+        fmt::print("{}", CommandLine::Usage());
+        return 0;
+    }
+    // From here on every warning reaches the device log, also those raised before it can open.
+    DeviceLog::Listen();
+    try {
+        return Run(options, args);
+    } catch (const std::exception& e) {
+        Log::Exception(fmt::format("FLOW the game stopped: {}", e.what()));
+    } catch (...) {
+        Log::Exception("FLOW the game stopped on an unknown exception");
+    }
+    return 1;
 }

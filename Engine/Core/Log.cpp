@@ -1,5 +1,6 @@
 #include "Engine/Core/Log.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <memory>
@@ -22,7 +23,69 @@ int nextHandle = 1;
 bool console = true;
 std::mutex consoleMutex;
 thread_local bool realtimeThread = false;
+
+/// Length of the well-formed UTF-8 sequence at the start of s, or 0 when s does not start with one.
+size_t Utf8Length(std::string_view s) {
+    const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    const auto tail = [&](size_t i, unsigned lo = 0x80, unsigned hi = 0xbf) {
+        return i < s.size() && b(i) >= lo && b(i) <= hi;
+    };
+    const unsigned c = b(0);
+    if (c >= 0xc2 && c <= 0xdf) return tail(1) ? 2 : 0;
+    if (c >= 0xe0 && c <= 0xef) {
+        // No overlong forms, no surrogates.
+        const unsigned lo = c == 0xe0 ? 0xa0 : 0x80, hi = c == 0xed ? 0x9f : 0xbf;
+        return tail(1, lo, hi) && tail(2) ? 3 : 0;
+    }
+    if (c >= 0xf0 && c <= 0xf4) {
+        const unsigned lo = c == 0xf0 ? 0x90 : 0x80, hi = c == 0xf4 ? 0x8f : 0xbf;
+        return tail(1, lo, hi) && tail(2) && tail(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+/// How one character (or one stray byte) at the start of s is shown, and how many bytes it covers.
+std::string_view EscapeOne(std::string_view s, char (&buf)[8], size_t& covered) {
+    const auto byte = [&](unsigned value) {
+        return std::string_view(buf, fmt::format_to_n(buf, sizeof buf, "\\x{:02x}", value).size);
+    };
+    const auto c = static_cast<unsigned char>(s[0]);
+    covered = 1;
+    if (c == '\n') return "\\n";
+    if (c == '\r') return "\\r";
+    if (c == '\t') return "\\t";
+    if (c < 0x20 || c == 0x7f) return byte(c);
+    if (c < 0x80) return s.substr(0, 1);
+    const size_t n = Utf8Length(s);
+    if (n == 0) return byte(c);
+    covered = n;
+    // C1 controls (U+0080..U+009F) drive some terminals as their escape sequences do.
+    if (n == 2 && c == 0xc2 && static_cast<unsigned char>(s[1]) < 0xa0)
+        return std::string_view(buf,
+                                fmt::format_to_n(buf, sizeof buf, "\\u{:04x}", unsigned(s[1] & 0xff)).size);
+    return s.substr(0, n);
+}
 } // namespace
+
+std::string Log::Escape(std::string_view text) {
+    size_t used = 0;
+    return Escape(text, std::string_view::npos, used);
+}
+
+std::string Log::Escape(std::string_view text, size_t maxBytes, size_t& used) {
+    std::string out;
+    out.reserve(std::min(text.size(), maxBytes));
+    used = 0;
+    char buf[8];
+    while (used < text.size()) {
+        size_t covered = 0;
+        const std::string_view piece = EscapeOne(text.substr(used), buf, covered);
+        if (out.size() + piece.size() > maxBytes) break;
+        out += piece;
+        used += covered;
+    }
+    return out;
+}
 
 const char* Log::LevelName(LogLevel level) {
     switch (level) {
@@ -51,11 +114,16 @@ void Log::Write(LogLevel level, std::string_view message, std::string_view stack
     if (echo) {
         std::lock_guard lock(consoleMutex);
         FILE* out = level == LogLevel::Info ? stdout : stderr;
+        // Messages carry text from files and the command line: nothing in them may drive the terminal.
         if (level == LogLevel::Info)
-            fmt::print(out, "{}\n", message);
+            fmt::print(out, "{}\n", Escape(message));
         else
-            fmt::print(out, "[{}] {}\n", LevelName(level), message);
-        if (!stackTrace.empty()) fmt::print(out, "{}\n", stackTrace);
+            fmt::print(out, "[{}] {}\n", LevelName(level), Escape(message));
+        for (std::string_view rest = stackTrace; !rest.empty();) {
+            const size_t end = rest.find('\n');
+            fmt::print(out, "{}\n", Escape(rest.substr(0, end)));
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        }
         std::fflush(out);
     }
     // A snapshot, so that a hook may add or remove hooks (or log) while we call it.

@@ -43,4 +43,12 @@ public:
     static bool OnRealtimeThread();
 
     static const char* LevelName(LogLevel level);
+
+    /// The text with its control characters and its bytes that are not UTF-8 written out ("\n",
+    /// "\x1b", ...), so that no message can start a line of its own or drive a terminal. The console
+    /// echo shows messages this way.
+    static std::string Escape(std::string_view text);
+    /// As above, at most maxBytes long; used tells how much of text that covers (a character is never
+    /// split).
+    static std::string Escape(std::string_view text, size_t maxBytes, size_t& used);
 };

@@ -11,8 +11,10 @@
 #include <unordered_set>
 
 namespace {
-std::vector<std::unique_ptr<Scene>> scenes;
-std::unique_ptr<Scene> persistent;
+// Left to the process's end rather than to a static destructor: objects still alive then (no Shutdown
+// on the way out) would reach into other files' statics, which may be gone already.
+std::vector<std::unique_ptr<Scene>>& scenes = *new std::vector<std::unique_ptr<Scene>>();
+std::unique_ptr<Scene>& persistent = *new std::unique_ptr<Scene>();
 Scene* active = nullptr;
 /// The scene whose builder is running, and the objects it made so far.
 Scene* building = nullptr;

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <vector>
 
 using namespace PhysicsInternal;
@@ -231,7 +233,8 @@ struct NearestHit {
     bool any = false;
     Hit best{};
     void Add(const ColliderSlot* s, Vector3 point, Vector3 normal, float distance) {
-        if (any && !(distance < best.hit.distance || (distance == best.hit.distance && s->id < best.colliderId)))
+        if (any &&
+            !(distance < best.hit.distance || (distance == best.hit.distance && s->id < best.colliderId)))
             return;
         Rigidbody* rb = s->body ? s->body->rb : (s->follows ? s->follows->rb : nullptr);
         best = {{point, normal, distance, s->collider, rb}, s->id};
@@ -287,6 +290,136 @@ struct BoxCandidates : btBroadphaseAabbCallback {
     std::vector<const btCollisionObject*>& out;
 };
 
+} // namespace
+
+/// Pieces of a triangle mesh on a coarse grid over x and z (in the mesh's local space), each with its
+/// own tree and box. The triangles are the shape's own floats, so a hit on a piece is the same hit.
+struct PhysicsInternal::MeshRayChunks {
+    struct Piece {
+        std::vector<float> vertices;
+        std::vector<int> indices;
+        std::unique_ptr<btTriangleIndexVertexArray> array;
+        std::unique_ptr<btBvhTriangleMeshShape> shape;
+        btVector3 low, high;
+    };
+    std::vector<std::unique_ptr<Piece>> pieces;
+    /// size of a grid cell (m)
+    static constexpr float Cell = 16.0f;
+    /// For each cell of the grid (x major), the pieces whose boxes reach into it.
+    std::vector<std::vector<int>> grid;
+    int cellX0 = 0, cellZ0 = 0, cellsX = 0, cellsZ = 0;
+
+    static int CellOf(float v) { return static_cast<int>(std::floor(v / Cell)); }
+
+    /// The pieces a segment (local space) may touch, into out; all of them for a long one.
+    void Near(const btVector3& a, const btVector3& b, std::vector<int>& out) const {
+        out.clear();
+        const int x0 = std::max(CellOf(std::min(a.x(), b.x())) - cellX0, 0);
+        const int x1 = std::min(CellOf(std::max(a.x(), b.x())) - cellX0, cellsX - 1);
+        const int z0 = std::max(CellOf(std::min(a.z(), b.z())) - cellZ0, 0);
+        const int z1 = std::min(CellOf(std::max(a.z(), b.z())) - cellZ0, cellsZ - 1);
+        if (x1 < x0 || z1 < z0) return;
+        if ((x1 - x0 + 1) * (z1 - z0 + 1) > 16) {
+            for (int i = 0; i < static_cast<int>(pieces.size()); ++i)
+                out.push_back(i);
+            return;
+        }
+        for (int x = x0; x <= x1; ++x)
+            for (int z = z0; z <= z1; ++z)
+                for (int i : grid[static_cast<size_t>(x * cellsZ + z)])
+                    if (std::find(out.begin(), out.end(), i) == out.end()) out.push_back(i);
+    }
+
+    explicit MeshRayChunks(const btBvhTriangleMeshShape& mesh) {
+        const btStridingMeshInterface* source = mesh.getMeshInterface();
+        std::map<std::pair<int, int>, Piece*> cells;
+        for (int part = 0; part < source->getNumSubParts(); ++part) {
+            const unsigned char *vbase, *ibase;
+            int numVerts, vstride, istride, numFaces;
+            PHY_ScalarType vtype, itype;
+            source->getLockedReadOnlyVertexIndexBase(&vbase, numVerts, vtype, vstride, &ibase, istride,
+                                                     numFaces, itype, part);
+            if (vtype != PHY_FLOAT || itype != PHY_INTEGER) {
+                source->unLockReadOnlyVertexBase(part);
+                continue;
+            }
+            for (int f = 0; f < numFaces; ++f) {
+                const int* tri = reinterpret_cast<const int*>(ibase + f * istride);
+                btVector3 v[3];
+                for (int k = 0; k < 3; ++k) {
+                    const float* p = reinterpret_cast<const float*>(vbase + tri[k] * vstride);
+                    v[k] = btVector3(p[0], p[1], p[2]);
+                }
+                const btVector3 mid = (v[0] + v[1] + v[2]) / 3.0f;
+                const std::pair<int, int> key{static_cast<int>(std::floor(mid.x() / Cell)),
+                                              static_cast<int>(std::floor(mid.z() / Cell))};
+                Piece*& piece = cells[key];
+                if (!piece) {
+                    pieces.push_back(std::make_unique<Piece>());
+                    piece = pieces.back().get();
+                }
+                for (int k = 0; k < 3; ++k) {
+                    piece->indices.push_back(static_cast<int>(piece->vertices.size() / 3));
+                    piece->vertices.insert(piece->vertices.end(), {v[k].x(), v[k].y(), v[k].z()});
+                }
+            }
+            source->unLockReadOnlyVertexBase(part);
+        }
+        for (auto& piece : pieces) {
+            btIndexedMesh m;
+            m.m_numTriangles = static_cast<int>(piece->indices.size() / 3);
+            m.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(piece->indices.data());
+            m.m_triangleIndexStride = 3 * sizeof(int);
+            m.m_numVertices = static_cast<int>(piece->vertices.size() / 3);
+            m.m_vertexBase = reinterpret_cast<const unsigned char*>(piece->vertices.data());
+            m.m_vertexStride = 3 * sizeof(float);
+            m.m_indexType = PHY_INTEGER;
+            m.m_vertexType = PHY_FLOAT;
+            piece->array = std::make_unique<btTriangleIndexVertexArray>();
+            piece->array->addIndexedMesh(m, PHY_INTEGER);
+            piece->shape = std::make_unique<btBvhTriangleMeshShape>(piece->array.get(), true);
+            piece->shape->getAabb(btTransform::getIdentity(), piece->low, piece->high);
+        }
+        if (pieces.empty()) return;
+        int x1 = cellX0 = CellOf(pieces[0]->low.x()), z1 = cellZ0 = CellOf(pieces[0]->low.z());
+        for (const auto& piece : pieces) {
+            cellX0 = std::min(cellX0, CellOf(piece->low.x()));
+            cellZ0 = std::min(cellZ0, CellOf(piece->low.z()));
+            x1 = std::max(x1, CellOf(piece->high.x()));
+            z1 = std::max(z1, CellOf(piece->high.z()));
+        }
+        cellsX = x1 - cellX0 + 1;
+        cellsZ = z1 - cellZ0 + 1;
+        grid.assign(static_cast<size_t>(cellsX * cellsZ), {});
+        for (int i = 0; i < static_cast<int>(pieces.size()); ++i)
+            for (int x = CellOf(pieces[i]->low.x()); x <= CellOf(pieces[i]->high.x()); ++x)
+                for (int z = CellOf(pieces[i]->low.z()); z <= CellOf(pieces[i]->high.z()); ++z)
+                    grid[static_cast<size_t>((x - cellX0) * cellsZ + (z - cellZ0))].push_back(i);
+    }
+};
+
+namespace {
+/// Whether the segment from a to b (local space) touches the box, grown by a millimetre.
+bool SegmentTouchesBox(const btVector3& a, const btVector3& b, btVector3 low, btVector3 high) {
+    const btVector3 grow(0.001f, 0.001f, 0.001f);
+    low -= grow;
+    high += grow;
+    float enter = 0.0f, leave = 1.0f;
+    const btVector3 d = b - a;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < 1e-12f) {
+            if (a[i] < low[i] || a[i] > high[i]) return false;
+            continue;
+        }
+        float t1 = (low[i] - a[i]) / d[i], t2 = (high[i] - a[i]) / d[i];
+        if (t1 > t2) std::swap(t1, t2);
+        enter = std::max(enter, t1);
+        leave = std::min(leave, t2);
+        if (enter > leave) return false;
+    }
+    return true;
+}
+
 /// The ray against one collision object (its colliders that pass the filter).
 template <class Sink>
 void RayAgainst(const btCollisionObject* o, Vector3 from, Vector3 dir, float length, const Filter& filter,
@@ -309,12 +442,31 @@ void RayAgainst(const btCollisionObject* o, Vector3 from, Vector3 dir, float len
         return;
     }
     if (!ColliderPasses(s, filter)) return;
-    MeshRayCollector<Sink> cb(*s, from, dir, length, sink);
     const btVector3 a = ToBt(from), b = ToBt(from + dir * length);
-    btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), a),
-                                    btTransform(btQuaternion::getIdentity(), b),
-                                    const_cast<btCollisionObject*>(o), o->getCollisionShape(),
-                                    o->getWorldTransform(), cb);
+    const btTransform ta(btQuaternion::getIdentity(), a), tb(btQuaternion::getIdentity(), b);
+    const btCollisionShape* shape = o->getCollisionShape();
+    if (shape->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) {
+        MeshRayCollector<Sink> cb(*s, from, dir, length, sink);
+        btCollisionWorld::rayTestSingle(ta, tb, const_cast<btCollisionObject*>(o),
+                                        const_cast<btCollisionShape*>(shape), o->getWorldTransform(), cb);
+        return;
+    }
+    auto* slot = const_cast<ColliderSlot*>(s);
+    if (slot->chunksOf != shape || !slot->rayChunks) {
+        slot->rayChunks = std::make_shared<MeshRayChunks>(*static_cast<const btBvhTriangleMeshShape*>(shape));
+        slot->chunksOf = shape;
+    }
+    const btTransform& place = o->getWorldTransform();
+    const btVector3 la = place.invXform(a), lb = place.invXform(b);
+    static std::vector<int> near;
+    slot->rayChunks->Near(la, lb, near);
+    for (int i : near) {
+        const auto& piece = slot->rayChunks->pieces[static_cast<size_t>(i)];
+        if (!SegmentTouchesBox(la, lb, piece->low, piece->high)) continue;
+        MeshRayCollector<Sink> cb(*s, from, dir, length, sink);
+        btCollisionWorld::rayTestSingle(ta, tb, const_cast<btCollisionObject*>(o), piece->shape.get(), place,
+                                        cb);
+    }
 }
 
 template <class Sink>

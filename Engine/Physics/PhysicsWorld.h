@@ -43,6 +43,8 @@ Settings& CurrentSettings();
 /// What a Bullet collision object stands for (its user index).
 enum ObjectKind : int { StaticColliderObject = 1, BodyObject = 2 };
 
+struct MeshRayChunks;
+
 /// A collider's place in the world: either its own static collision object, or a child of its body's
 /// compound shape.
 struct ColliderSlot {
@@ -70,6 +72,10 @@ struct ColliderSlot {
     Vector3 placedPosition;
     Quaternion placedRotation;
     uint64_t placedStamp = 0;
+    /// A mesh's triangles cut into spatial pieces for ray queries, so that a ray far from a piece never
+    /// walks its tree; built on the first ray against the shape (chunksOf) and again after a rebuild.
+    std::shared_ptr<MeshRayChunks> rayChunks;
+    const btCollisionShape* chunksOf = nullptr;
 
     bool Active() const { return live && !collider->IsDestroying(); }
     /// The collision object the collider's contacts and hits are reported on.

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <stb_image_write.h>
 
 void Image::Resize(int w, int h) {
@@ -39,14 +42,39 @@ Image Image::HalfSize() const {
     return out;
 }
 
-bool Image::WritePng(const std::string& path) const {
-    if (Empty()) {
-        Log::Errorf("RENDER cannot write {}: the picture is empty", path);
-        return false;
-    }
-    if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4)) {
-        Log::Errorf("RENDER cannot write {}", path);
-        return false;
-    }
-    return true;
+namespace {
+void AppendBytes(void* context, void* data, int size) {
+    auto* out = static_cast<std::string*>(context);
+    out->append(static_cast<const char*>(data), static_cast<size_t>(size));
+}
+
+/// The encoded bytes into path; "" on success, else why not.
+std::string WriteFile(const std::string& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return std::strerror(errno);
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fflush(f) == 0 && ok;
+    const int err = errno;
+    ok = std::fclose(f) == 0 && ok;
+    if (ok) return {};
+    std::remove(path.c_str());
+    return std::strerror(err ? err : EIO);
+}
+} // namespace
+
+bool Image::WritePng(const std::string& path, std::string* why) const {
+    std::string failure;
+    std::string bytes;
+    if (Empty())
+        failure = "the picture is empty";
+    else if (!stbi_write_png_to_func(&AppendBytes, &bytes, width, height, 4, rgba.data(), width * 4))
+        failure = "the picture could not be encoded";
+    else
+        failure = WriteFile(path, bytes);
+    if (failure.empty()) return true;
+    if (why)
+        *why = failure;
+    else
+        Log::Errorf("RENDER cannot write {}: {}", path, failure);
+    return false;
 }

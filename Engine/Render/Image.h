@@ -17,6 +17,7 @@ struct Image {
     Color Pixel(int x, int y) const;
     /// Half the width and height (at least 1), each pixel the mean of the 2x2 it replaces.
     Image HalfSize() const;
-    /// Writes a PNG; false (with an error line) when the file cannot be written.
-    bool WritePng(const std::string& path) const;
+    /// Writes a PNG; false when the file cannot be written whole, with the reason in why when given,
+    /// else in an error line. A file left half written is removed.
+    bool WritePng(const std::string& path, std::string* why = nullptr) const;
 };

@@ -149,6 +149,8 @@ void SceneRenderer::DrawScene(Camera& camera, const RenderTarget& output) {
         stats.drawCalls++;
         stats.triangles += d.mesh->TriangleCount();
     }
+    // Particles belong to the 3D scene: into its buffer, before the copy.
+    particles.Render(camera, device, stats);
     if (!(scene == output)) device.ResolveTo(output);
 }
 
@@ -235,6 +237,20 @@ void SceneRenderer::DrawOverlays() {
     if (const Texture* atlas = DebugText::Build(overlayVertices)) device.DrawScreen(*atlas, overlayVertices);
 }
 
+void SceneRenderer::TakeScreenshot() {
+    Image shot;
+    std::string why;
+    if (device.IsNull())
+        why = "nothing is drawn without a display";
+    else if (!device.ReadPixels(shot))
+        why = "the frame could not be read back";
+    else if (shot.WritePng(screenshotPath, &why))
+        Log::Infof("RENDER screenshot {} ({}x{})", screenshotPath, shot.width, shot.height);
+    if (!why.empty()) Log::Errorf("RENDER no screenshot {}: {}", screenshotPath, why);
+    screenshotOutcome = why;
+    screenshotPath.clear();
+}
+
 void SceneRenderer::Render(Camera* camera, int width, int height) {
     const RenderTarget target{width, height, false};
     if (camera)
@@ -245,14 +261,7 @@ void SceneRenderer::Render(Camera* camera, int width, int height) {
         device.Begin(target, Color::Black(), Plain());
     }
     DrawOverlays();
-    if (!screenshotPath.empty()) {
-        Image shot;
-        if (device.ReadPixels(shot) && shot.WritePng(screenshotPath))
-            Log::Infof("RENDER screenshot {} ({}x{})", screenshotPath, shot.width, shot.height);
-        else if (device.IsNull())
-            Log::Warningf("RENDER no screenshot {}: nothing is drawn without a display", screenshotPath);
-        screenshotPath.clear();
-    }
+    if (!screenshotPath.empty()) TakeScreenshot();
     device.End();
     Graphics::ClearQueue();
     DebugText::ClearQueue();

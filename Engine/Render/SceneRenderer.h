@@ -3,9 +3,11 @@
 #include "Engine/Core/Quaternion.h"
 #include "Engine/Core/Vector3.h"
 #include "Engine/Render/Image.h"
+#include "Engine/Render/ParticlePass.h"
 #include "Engine/Render/RenderDevice.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,12 +36,15 @@ struct RenderStats {
     int instancedCalls = 0;
     int instances = 0;
     int triangles = 0;
+    /// Particles drawn by the particle pass.
+    int particles = 0;
 };
 
 /// Draws the loaded scenes through a camera on a device: the opaque pass, the instanced draws, then the
-/// transparent pass sorted back to front. The render pipeline's settings (RenderSettings::Pipeline)
-/// decide the scene's buffer: at the render scale, with their samples and colour format, then copied
-/// up to the output; screen drawing (debug text) goes on the output at its full size.
+/// transparent pass sorted back to front, then the particles. The render pipeline's settings
+/// (RenderSettings::Pipeline) decide the scene's buffer: at the render scale, with their samples and
+/// colour format, then copied up to the output; screen drawing (debug text) goes on the output at its
+/// full size.
 class SceneRenderer {
 public:
     /// A drawn world pose for a transform that differs from its simulated one (interpolated physics
@@ -75,8 +80,14 @@ public:
     /// null device. The frame's immediate draws and text stay queued for the window's frame.
     bool RenderToImage(Camera& camera, int width, int height, Image& out);
     /// Writes the next window frame to a PNG once it is drawn.
-    void RequestScreenshot(std::string path) { screenshotPath = std::move(path); }
+    void RequestScreenshot(std::string path) {
+        screenshotPath = std::move(path);
+        screenshotOutcome.reset();
+    }
     bool ScreenshotPending() const { return !screenshotPath.empty(); }
+    /// How the last requested screenshot went: nothing until its frame is drawn, then "" when the
+    /// file was written, else why it was not (also logged as an error).
+    const std::optional<std::string>& ScreenshotOutcome() const { return screenshotOutcome; }
 
     const RenderStats& LastStats() const { return stats; }
     RenderDevice& Device() { return device; }
@@ -91,7 +102,10 @@ private:
     void DrawOverlays();
     RenderDevice& device;
     FrameDraws draws;
+    ParticlePass particles;
     std::vector<ScreenVertex> overlayVertices;
     RenderStats stats;
+    void TakeScreenshot();
     std::string screenshotPath;
+    std::optional<std::string> screenshotOutcome;
 };

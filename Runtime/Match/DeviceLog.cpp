@@ -2,6 +2,10 @@
 
 #include "Engine/Core/Application.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -9,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -19,6 +24,10 @@ std::FILE* w = nullptr;
 std::uintmax_t written = 0;
 std::string pathNow;
 int hookHandle = 0;
+/// Lines logged before the file opened, stamped when they came, and how many did not fit.
+bool holding = false;
+std::vector<std::string> held;
+size_t droppedWhileHeld = 0;
 /// Set while this thread is inside the handler: anything that logs from in there must not come back
 /// in and wait for the lock it already holds.
 thread_local bool inHandler = false;
@@ -36,23 +45,12 @@ std::string Stamp() {
     return fmt::format("{:02}:{:02}:{:02}.{:03}", local.tm_hour, local.tm_min, local.tm_sec, ms);
 }
 
-/// The text with its control characters written out, so that no message can start a line of its own.
+/// One line of text, escaped and cut to MaxLine with a marker that says how much was left out: a
+/// huge message must not fill the file (or memory) on its own.
 std::string Clean(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else if (c == '\t')
-            out += "\\t";
-        else if (c < 0x20 || c == 0x7f)
-            out += fmt::format("\\x{:02x}", c);
-        else
-            out += ch;
-    }
+    size_t used = 0;
+    std::string out = Log::Escape(text, DeviceLog::MaxLine, used);
+    if (used < text.size()) out += fmt::format(" [cut: {} more bytes]", text.size() - used);
     return out;
 }
 
@@ -69,6 +67,13 @@ std::string TraceLines(std::string_view trace) {
     return out;
 }
 
+/// Under the gate. A failed write is ignored: the log must never take the game down.
+void WriteLocked(const std::string& text) {
+    if (!w || written > DeviceLog::Cap) return;
+    written += std::fwrite(text.data(), 1, text.size(), w);
+    std::fflush(w);
+}
+
 void Handler(LogLevel level, std::string_view message, std::string_view stackTrace) {
     if (inHandler || Log::OnRealtimeThread() || !DeviceLog::Keeps(level, message)) return;
     inHandler = true;
@@ -76,14 +81,55 @@ void Handler(LogLevel level, std::string_view message, std::string_view stackTra
         std::string text = fmt::format("{} {}\n", Stamp(), Clean(message));
         if (level == LogLevel::Exception) text += TraceLines(stackTrace);
         std::lock_guard lock(gate);
-        if (w && written <= DeviceLog::Cap) {
-            // A failed write is ignored: the log must never take the game down.
-            written += std::fwrite(text.data(), 1, text.size(), w);
-            std::fflush(w);
-        }
+        if (w)
+            WriteLocked(text);
+        else if (holding && held.size() < DeviceLog::MaxHeld)
+            held.push_back(std::move(text));
+        else if (holding)
+            ++droppedWhileHeld;
     } catch (...) {
     }
     inHandler = false;
+}
+
+void StartListening() {
+    if (!hookHandle) hookHandle = Log::AddHook(&Handler);
+}
+
+void StopListening() {
+    if (hookHandle) Log::RemoveHook(hookHandle);
+    hookHandle = 0;
+    std::lock_guard lock(gate);
+    holding = false;
+    held.clear();
+    droppedWhileHeld = 0;
+}
+
+/// What sits at path when it is not a regular file ("" when it is one or nothing is there).
+std::string NotAFile(const fs::path& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+    if (S_ISLNK(st.st_mode)) return "a symbolic link";
+    if (S_ISFIFO(st.st_mode)) return "a named pipe";
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    return "a special file";
+}
+
+/// Opens path for writing without following a link and without waiting on a pipe; nullptr (errno set)
+/// when that fails or what opened is not a regular file. fresh: the file must be new.
+std::FILE* OpenRegular(const fs::path& path, bool fresh) {
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (fresh ? O_EXCL : O_APPEND);
+    const int fd = open(path.c_str(), flags, 0644);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    std::FILE* f = fdopen(fd, fresh ? "w" : "a");
+    if (!f) close(fd);
+    return f;
 }
 } // namespace
 
@@ -92,6 +138,15 @@ bool DeviceLog::Keeps(LogLevel level, std::string_view message) {
     for (const char* c : Categories)
         if (message.starts_with(c)) return true;
     return false;
+}
+
+void DeviceLog::Listen() {
+    {
+        std::lock_guard lock(gate);
+        if (w) return;
+        holding = true;
+    }
+    StartListening();
 }
 
 void DeviceLog::Boot() {
@@ -103,19 +158,35 @@ void DeviceLog::Boot() {
     const fs::path path = dir / FileName;
     std::error_code ec;
     fs::create_directories(dir, ec);
-    // Keeping the previous run's file is a nicety: failing at it must not cost this run its log.
-    std::string keepFailure;
-    if (fs::exists(path, ec)) {
-        fs::copy_file(path, dir / PreviousFileName, fs::copy_options::overwrite_existing, ec);
-        if (ec)
-            keepFailure =
-                fmt::format("LOG could not keep the previous log as {}: {}", PreviousFileName, ec.message());
-    }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        Log::Warningf("LOG file failed: cannot open {}: {}", path.string(), std::strerror(errno));
+    // Something other than a file in its place: a pipe would hang the start, a link would have us
+    // overwrite whatever it points at.
+    if (const std::string what = NotAFile(path); !what.empty()) {
+        Log::Warningf("LOG file failed: {} is {}, not a regular file; no log file this run", path.string(),
+                      what);
+        StopListening();
         return;
     }
+    // The previous run's file moves aside whole, by rename. When it cannot, this run's lines follow
+    // it in the same file rather than erase it.
+    std::string keepFailure;
+    bool fresh = true;
+    if (fs::exists(path, ec)) {
+        fs::rename(path, dir / PreviousFileName, ec);
+        if (ec) {
+            fresh = false;
+            keepFailure =
+                fmt::format("LOG could not keep the previous log as {} ({}): this run's lines follow it",
+                            PreviousFileName, ec.message());
+        }
+    }
+    std::FILE* f = OpenRegular(path, fresh);
+    if (!f) {
+        Log::Warningf("LOG file failed: cannot open {}: {}", path.string(), std::strerror(errno));
+        StopListening();
+        return;
+    }
+    struct stat st {};
+    const std::uintmax_t before = fstat(fileno(f), &st) == 0 ? static_cast<std::uintmax_t>(st.st_size) : 0;
     const std::string header =
         fmt::format("{} LOG start  {}  {}  {}\n", Stamp(), Clean(Application::DeviceModel()),
                     Clean(Application::graphicsDeviceName), Clean(Application::version));
@@ -124,15 +195,24 @@ void DeviceLog::Boot() {
         const int err = errno;
         std::fclose(f);
         Log::Warningf("LOG file failed: cannot write {}: {}", path.string(), std::strerror(err));
+        StopListening();
         return;
     }
     {
         std::lock_guard lock(gate);
         w = f;
-        written = header.size();
+        written = before + header.size();
         pathNow = path.string();
+        for (const std::string& line : held)
+            WriteLocked(line);
+        if (droppedWhileHeld > 0)
+            WriteLocked(fmt::format("{} LOG {} more lines came before the file opened and were not kept\n",
+                                    Stamp(), droppedWhileHeld));
+        holding = false;
+        held.clear();
+        droppedWhileHeld = 0;
     }
-    hookHandle = Log::AddHook(&Handler);
+    StartListening();
     if (!keepFailure.empty()) Log::Warning(keepFailure);
 }
 
@@ -142,8 +222,7 @@ std::string DeviceLog::PathNow() {
 }
 
 void DeviceLog::Close() {
-    if (hookHandle) Log::RemoveHook(hookHandle);
-    hookHandle = 0;
+    StopListening();
     std::lock_guard lock(gate);
     if (w) std::fclose(w);
     w = nullptr;

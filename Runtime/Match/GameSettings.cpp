@@ -153,7 +153,8 @@ bool GameSettings::FromJson(const std::string& text, Data& out, std::string* why
     const auto json = nlohmann::json::parse(text, nullptr, false);
     Data r = out;
     bool ok = true;
-    if (json.is_discarded()) {
+    // The JSON reader stops at a NUL: what follows it would pass unseen.
+    if (json.is_discarded() || text.find('\0') != std::string::npos) {
         reason = "not valid JSON";
         ok = false;
     } else if (!json.is_object()) {

@@ -2,6 +2,7 @@
 
 #include "Content/ContentRegistry.h"
 #include "Engine/Core/StartupHooks.h"
+#include "Engine/Online/LobbyClient.h"
 #include "Runtime/Match/MatchManager.h"
 #include "Runtime/Match/Sim.h"
 #include "Tests/Runtime/Match/ServiceTest.h"
@@ -18,6 +19,8 @@ protected:
         StartupHooks::Clear();
         MatchManager::ApplyCarLook = nullptr;
         MatchManager::ApplyBallLook = nullptr;
+        LobbyClient::StartEmbedded = nullptr;
+        GameFlow::LeaveLobby = nullptr;
         ServiceTest::TearDown();
     }
 };
@@ -41,7 +44,7 @@ TEST_F(GameStartupTest, RegisteringTwiceLeavesEachHookOnceInStartOrder) {
     EXPECT_EQ(StartupHooks::Names(Stage::BeforeSceneLoad),
               (std::vector<std::string>{"DeviceLog.Boot", "PerfMode.Boot", "GameFlow.ResetStatics",
                                         "GameTime.ResetStatics", "Sim.ResetStatics", "BallPath.ResetStatics",
-                                        "CarCamera.ResetShake"}));
+                                        "CarCamera.ResetShake", "LobbyClient.Boot"}));
     EXPECT_EQ(StartupHooks::Names(Stage::AfterSceneLoad),
               (std::vector<std::string>{"GameSettings.Boot", "LaunchMode.Boot"}));
 }
@@ -85,4 +88,21 @@ TEST_F(GameStartupTest, TheLiteProbeCountsOnlyFramesOfTheArenaMatchBeingPlayed) 
     Frames(5 * 60);
     EXPECT_EQ(match->CurrentPhase(), MatchManager::Phase::Playing);
     EXPECT_TRUE(PerfProbe::MatchPlaying());
+}
+
+// A run can end without SceneManager::Shutdown (exit called on the way, or an error path that skips
+// it). The arena's bodies, colliders and meshes must then not be torn down by static destructors
+// into statics that are gone already: the sanitizer build turns such a fault into a failed exit.
+TEST_F(GameStartupTest, LeavingWithALoadedArenaAndNoShutdownEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ContentRegistry::Register();
+            StartupHooks::Run(StartupHooks::Stage::BeforeSceneLoad);
+            SceneManager::LoadScene(GameFlow::ArenaScene);
+            StartupHooks::Run(StartupHooks::Stage::AfterSceneLoad);
+            Frames(30);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -3,7 +3,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/wait.h>
+
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -63,6 +66,9 @@ TEST_F(PrefsTest, BadFilesAreKeptAsideAndTheStoreStartsEmpty) {
         {"array", R"(["Vorbund.Settings"])"},
         {"number value", R"({"Vorbund.Settings": 5})"},
         {"invalid UTF-8", "{\"k\": \"\xff\xfe\"}"},
+        // Valid JSON, but no settings record needs a megabyte: reading it would cost every start.
+        {"larger than the bound", "{\"k\": \"" + std::string(Prefs::MaxFileBytes, 'x') + "\"}"},
+        {"bytes after a NUL", std::string("{\"Vorbund.Settings\": \"a\"}") + '\0' + "{\"more\": \"b\"}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -164,4 +170,85 @@ TEST(PrefsDataFolder, EnvironmentChoosesTheFolder) {
     set("VORBUND_DATA_DIR", dataDir ? dataDir->c_str() : nullptr);
     set("XDG_DATA_HOME", xdg ? xdg->c_str() : nullptr);
     set("HOME", home ? home->c_str() : nullptr);
+}
+
+namespace {
+/// Runs check in a child process that holds no root rights (file permissions then apply, as they do for
+/// a player), and returns what check returned: "" when it found nothing wrong.
+std::string AsUnprivileged(const std::function<std::string()>& check) {
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        std::string result = "could not drop root rights";
+        if (geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0)) result = check();
+        if (result.empty()) result = "ok";
+        [[maybe_unused]] const auto n = write(fds[1], result.data(), result.size());
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[256];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+        out.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return out == "ok" ? "" : out.empty() ? "the check died" : out;
+}
+} // namespace
+
+TEST_F(PrefsTest, AFileThatCannotBeOpenedStaysAsItIsAndTheRunUsesDefaults) {
+    const std::string stored = R"({"Vorbund.Settings": "{\"fov\":95}"})";
+    WriteText(File(), stored);
+    fs::permissions(File(), fs::perms::none);
+    // The child reads the folder but may not write it or read the file.
+    fs::permissions(data.path, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    const std::string problem = AsUnprivileged([&]() -> std::string {
+        LogCapture log;
+        if (Prefs::GetString("Vorbund.Settings", "default") != "default") return "a value was read";
+        if (log.Count(LogLevel::Warning) != 1) return "not one warning on load";
+        if (log.lines[0].text.find("using the defaults for this run") == std::string::npos)
+            return "the warning does not say so: " + log.lines[0].text;
+        Prefs::SetString("Vorbund.Settings", "new");
+        if (Prefs::Save()) return "a save claimed to replace the file";
+        if (Prefs::Save()) return "a second save claimed to replace the file";
+        if (log.Count(LogLevel::Warning) != 2) return "not one warning for the refused saves";
+        if (Prefs::GetString("Vorbund.Settings") != "new") return "the run lost its own value";
+        return {};
+    });
+    EXPECT_EQ(problem, "");
+    fs::permissions(File(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ReadText(File()), stored) << "left where it was, as it was";
+    EXPECT_FALSE(fs::exists(data.path / "prefs.bad.json"));
+}
+
+TEST_F(PrefsTest, TemporaryFilesOfKilledSavesAreRemovedAtTheNextStart) {
+    // A process that has ended: its pid is free, so its temporary file is stale.
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const fs::path stale = data.path / fmt::format("{}.{}.tmp", Prefs::FileName, gone);
+    const fs::path ownStale = data.path / fmt::format("{}.{}.tmp", Prefs::FileName, getpid());
+    // A running process may be saving right now; other names are not the store's.
+    const fs::path live = data.path / fmt::format("{}.{}.tmp", Prefs::FileName, getppid());
+    const std::vector<fs::path> others = {data.path / "prefs.json.abc.tmp", data.path / "prefs.json.tmp",
+                                          data.path / "other.json.1.tmp", data.path / "prefs.json.-5.tmp"};
+    WriteText(File(), R"({"k": "v"})");
+    for (const fs::path& p : {stale, ownStale, live})
+        WriteText(p, "half a save");
+    for (const fs::path& p : others)
+        WriteText(p, "not ours");
+    Prefs::Reload();
+    LogCapture log;
+    EXPECT_EQ(Prefs::GetString("k"), "v");
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_FALSE(fs::exists(ownStale));
+    EXPECT_TRUE(fs::exists(live));
+    for (const fs::path& p : others)
+        EXPECT_TRUE(fs::exists(p)) << p;
+    EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].text, "PREFS removed 2 temporary files left by interrupted saves");
 }

@@ -3,9 +3,11 @@
 #include "Tests/Runtime/Match/ServiceTest.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -108,15 +110,129 @@ TEST_F(DeviceLogTest, ASecondStartKeepsTheFirstRunsLog) {
     EXPECT_EQ(Messages(), (std::vector<std::string>{"FLOW second run"}));
 }
 
-TEST_F(DeviceLogTest, AFailedCopyOfThePreviousLogStillOpensThisRunsLog) {
+TEST_F(DeviceLogTest, APreviousLogThatCannotMoveAsideIsKeptAndThisRunFollowsIt) {
     std::ofstream(File()) << "old run\n";
     fs::create_directories(data.path / DeviceLog::PreviousFileName / "in the way");
     DeviceLog::Boot();
     Log::Info("FLOW still logging");
+    const auto lines = Lines(File());
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "old run");
+    EXPECT_NE(lines[1].find(" LOG start "), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("LOG could not keep the previous log"), std::string::npos) << lines[2];
+    EXPECT_TRUE(lines[3].ends_with(" FLOW still logging")) << lines[3];
+}
+
+TEST_F(DeviceLogTest, OnANearlyFullDiskThePreviousLogSurvivesWhole) {
+    // More old log than the disk has room left for: a copy would fail halfway.
+    std::string old;
+    for (int i = 0; old.size() < 300'000; ++i)
+        old += fmt::format("12:00:00.000 NET old line {}\n", i);
+    std::ofstream(File(), std::ios::binary) << old;
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit keep{};
+    getrlimit(RLIMIT_FSIZE, &keep);
+    rlimit small = keep;
+    small.rlim_cur = 100'000;
+    setrlimit(RLIMIT_FSIZE, &small);
+    DeviceLog::Boot();
+    Log::Info("FLOW new run");
+    setrlimit(RLIMIT_FSIZE, &keep);
+    EXPECT_EQ(Text(data.path / DeviceLog::PreviousFileName), old);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"FLOW new run"}));
+}
+
+TEST_F(DeviceLogTest, OnlyARegularFileIsOpened) {
+    const fs::path target = data.path / "precious.txt";
+    struct Case {
+        const char* label;
+        /// what the warning calls it
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        // A pipe nobody reads would block the open for ever.
+        {"named pipe", "a named pipe", [&] { ASSERT_EQ(mkfifo(File().c_str(), 0644), 0); }},
+        {"symbolic link", "a symbolic link", [&] { fs::create_symlink(target, File()); }},
+        {"dangling link", "a symbolic link", [&] { fs::create_symlink(data.path / "nowhere", File()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        DeviceLog::Close();
+        fs::remove(File());
+        std::ofstream(target) << "keep me\n";
+        c.make();
+        LogCapture log;
+        DeviceLog::Boot();
+        ASSERT_EQ(log.Count(LogLevel::Warning), 1);
+        EXPECT_TRUE(log.lines[0].text.starts_with("LOG file failed: ")) << log.lines[0].text;
+        EXPECT_NE(log.lines[0].text.find(c.what), std::string::npos) << log.lines[0].text;
+        EXPECT_EQ(DeviceLog::PathNow(), "");
+        Log::Warning("nobody writes this");
+        EXPECT_EQ(Text(target), "keep me\n");
+        EXPECT_FALSE(fs::exists(data.path / "nowhere"));
+        EXPECT_FALSE(fs::exists(data.path / DeviceLog::PreviousFileName)) << "nothing was moved";
+        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(File())));
+    }
+}
+
+TEST_F(DeviceLogTest, AHugeLineIsCutWithAMarker) {
+    DeviceLog::Boot();
+    const std::string huge = "NET " + std::string(3'000'000, 'k');
+    Log::Info(huge);
+    Log::Warning("bad \x01 settings key: " + std::string(10'000, '\x02'));
+    Log::Info("FLOW after");
     const auto messages = Messages();
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_TRUE(messages[0].starts_with("LOG could not keep the previous log")) << messages[0];
-    EXPECT_EQ(messages[1], "FLOW still logging");
+    ASSERT_EQ(messages.size(), 3u);
+    const std::string marker = " [cut: ";
+    for (size_t i = 0; i < 2; ++i) {
+        const auto cut = messages[i].rfind(marker);
+        ASSERT_NE(cut, std::string::npos) << i;
+        EXPECT_LE(cut, DeviceLog::MaxLine);
+        EXPECT_TRUE(messages[i].ends_with(" more bytes]")) << messages[i].substr(cut);
+    }
+    EXPECT_EQ(messages[0].substr(0, DeviceLog::MaxLine), huge.substr(0, DeviceLog::MaxLine));
+    EXPECT_EQ(messages[0].substr(messages[0].rfind(marker)),
+              fmt::format(" [cut: {} more bytes]", huge.size() - DeviceLog::MaxLine));
+    // An escape is never split by the cut.
+    EXPECT_TRUE(messages[1].substr(0, messages[1].rfind(marker)).ends_with("\\x02"));
+    EXPECT_EQ(messages[2], "FLOW after");
+    EXPECT_LT(fs::file_size(File()), 3 * DeviceLog::MaxLine);
+}
+
+TEST_F(DeviceLogTest, LinesBeforeTheFileOpensAreWrittenOnceItDoes) {
+    DeviceLog::Listen();
+    Log::Warning("RENDER no display: running headless");
+    Log::Info("CAR not a device log line");
+    Log::Info("LAUNCH early");
+    DeviceLog::Boot();
+    Log::Info("FLOW after");
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"RENDER no display: running headless", "LAUNCH early",
+                                                    "FLOW after"}));
+}
+
+TEST_F(DeviceLogTest, LinesHeldBeforeTheFileOpensAreBounded) {
+    DeviceLog::Listen();
+    const size_t extra = 7;
+    for (size_t i = 0; i < DeviceLog::MaxHeld + extra; ++i)
+        Log::Warning(fmt::format("early {}", i));
+    DeviceLog::Boot();
+    const auto messages = Messages();
+    ASSERT_EQ(messages.size(), DeviceLog::MaxHeld + 1);
+    EXPECT_EQ(messages[DeviceLog::MaxHeld - 1], fmt::format("early {}", DeviceLog::MaxHeld - 1));
+    EXPECT_EQ(messages.back(),
+              fmt::format("LOG {} more lines came before the file opened and were not kept", extra));
+}
+
+TEST_F(DeviceLogTest, HeldLinesAreDroppedWhenTheFileCannotOpen) {
+    ASSERT_EQ(mkfifo(File().c_str(), 0644), 0);
+    DeviceLog::Listen();
+    Log::Warning("early");
+    DeviceLog::Boot();
+    fs::remove(File());
+    // Nothing still listens: a later open starts clean.
+    DeviceLog::Boot();
+    Log::Info("FLOW later");
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"FLOW later"}));
 }
 
 TEST_F(DeviceLogTest, AnUnopenableFileWarnsOnceAndStaysSilent) {

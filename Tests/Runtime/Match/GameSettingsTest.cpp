@@ -133,6 +133,10 @@ TEST_F(GameSettingsTest, OlderRecordsAreMigratedToVersion4) {
     }
     EXPECT_EQ(LoadStored(R"({"version":4,"targetFps":120.0})").targetFps, 120)
         << "a whole float is a whole number";
+    LogCapture log;
+    EXPECT_EQ(LoadStored(std::string(R"({"version":4,"fov":80})") + '\0' + R"({"fov":60})"), Data{})
+        << "what follows a NUL is not ignored";
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1);
 }
 
 TEST_F(GameSettingsTest, StoredValuesAreBroughtIntoRange) {
