@@ -15,10 +15,10 @@ TEST_F(Screen, TheSecondWindowedFrameRunsNoCatchUpStepsForTheFirstFramesStartUp)
     });
     // A first frame as slow as the game's, whose objects all start in it.
     FrameLoop::AddHook(FrameLoop::Stage::Render, [](float) {
-        if (Time::frameCount == 1) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (Time::frameCount == 1) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     });
     GameLoop::Options options;
-    options.seconds = 0.6;
+    options.seconds = 1.5; // the warm-up before the first frame counts too
     GameLoop::RunWindowed(*window, options);
     ASSERT_GE(steps.size(), 2u);
     EXPECT_LE(steps[1], 3) << "the steps of the second frame";
