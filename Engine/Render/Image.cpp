@@ -26,19 +26,20 @@ Image Image::HalfSize() const {
     Image out;
     out.Resize(std::max(1, width / 2), std::max(1, height / 2));
     if (Empty()) return out;
-    const auto at = [&](int x, int y, int c) {
-        x = std::min(x, width - 1);
-        y = std::min(y, height - 1);
-        return static_cast<int>(rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + x) * 4 + c]);
-    };
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x)
-            for (int c = 0; c < 4; ++c) {
-                const int sum = at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) +
-                                at(2 * x + 1, 2 * y + 1, c);
-                out.rgba[(static_cast<size_t>(y) * static_cast<size_t>(out.width) + x) * 4 + c] =
-                    static_cast<uint8_t>((sum + 2) / 4);
-            }
+    const size_t stride = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < out.height; ++y) {
+        // A side one pixel long reads its one row or column twice.
+        const uint8_t* r0 = &rgba[static_cast<size_t>(std::min(2 * y, height - 1)) * stride];
+        const uint8_t* r1 = &rgba[static_cast<size_t>(std::min(2 * y + 1, height - 1)) * stride];
+        uint8_t* o = &out.rgba[static_cast<size_t>(y) * static_cast<size_t>(out.width) * 4];
+        for (int x = 0; x < out.width; ++x) {
+            const size_t a = static_cast<size_t>(std::min(2 * x, width - 1)) * 4;
+            const size_t b = static_cast<size_t>(std::min(2 * x + 1, width - 1)) * 4;
+            for (size_t c = 0; c < 4; ++c)
+                o[static_cast<size_t>(x) * 4 + c] =
+                    static_cast<uint8_t>((r0[a + c] + r0[b + c] + r1[a + c] + r1[b + c] + 2) / 4);
+        }
+    }
     return out;
 }
 

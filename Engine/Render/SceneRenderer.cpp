@@ -133,6 +133,8 @@ void SceneRenderer::DrawScene(Camera& camera, const RenderTarget& output) {
     stats = {};
     stats.scene = scene;
     device.Begin(scene, camera.backgroundColor, FrameFor(camera));
+    // Backdrop canvases lie behind the scene: in its buffer, at its size.
+    if (underPass) underPass(device, scene.width, scene.height);
     for (const DrawItem& d : draws.opaque) {
         device.Draw(d);
         stats.drawCalls++;
@@ -152,6 +154,8 @@ void SceneRenderer::DrawScene(Camera& camera, const RenderTarget& output) {
     // Particles belong to the 3D scene: into its buffer, before the copy.
     particles.Render(camera, device, stats);
     if (!(scene == output)) device.ResolveTo(output);
+    // Canvases over the scene at the output's full size.
+    if (overPass) overPass(device, output.width, output.height);
 }
 
 int SceneRenderer::WarmUp(int width, int height) {
@@ -259,6 +263,8 @@ void SceneRenderer::Render(Camera* camera, int width, int height) {
         stats = {};
         stats.scene = target;
         device.Begin(target, Color::Black(), Plain());
+        if (underPass) underPass(device, width, height);
+        if (overPass) overPass(device, width, height);
     }
     DrawOverlays();
     if (!screenshotPath.empty()) TakeScreenshot();

@@ -242,3 +242,43 @@ TEST_F(Screen, AfterTheWarmUpNoFrameOfTheArenaBuildsAProgramNotEvenTheGoalBubble
     MatchManager::ApplyCarLook = nullptr;
     MatchManager::ApplyBallLook = nullptr;
 }
+
+TEST_F(Screen, CanvasesOverTheSceneStayAtTheOutputsFullSizeWhileTheSceneIsScaled) {
+    Camera* cam = BlackCamera();
+    SceneRenderer renderer(window->Device());
+    PipelineFor pipeline({.renderScale = 0.25f, .msaaSamples = 1, .hdr = false});
+    auto white = std::make_shared<Texture>("white");
+    white->pixels.Resize(1, 1);
+    std::fill(white->pixels.rgba.begin(), white->pixels.rgba.end(), uint8_t{255});
+    // A one-pixel column from each pass: only the one drawn at full size can stay one pixel wide.
+    auto Column = [&](RenderDevice& d, float x, float height) {
+        const ScreenVertex a{{x, 0}, {0, 0}}, b{{x + 1, 0}, {1, 0}}, c{{x + 1, height}, {1, 1}},
+            e{{x, height}, {0, 1}};
+        const ScreenVertex quad[] = {a, b, c, a, c, e};
+        d.DrawScreen(*white, quad);
+    };
+    int underW = 0, overW = 0;
+    renderer.SetScreenPasses(
+        [&](RenderDevice& d, int w, int h) {
+            underW = w;
+            Column(d, 10, static_cast<float>(h));
+        },
+        [&](RenderDevice& d, int w, int h) {
+            overW = w;
+            Column(d, 100, static_cast<float>(h));
+        });
+    Image img;
+    ASSERT_TRUE(renderer.RenderToImage(*cam, W, H, img));
+    Save(img, "passes_scaled.png");
+    EXPECT_EQ(underW, 40) << "the backdrop is drawn in the scene's buffer";
+    EXPECT_EQ(overW, W);
+    const int y = H / 2;
+    EXPECT_EQ(img.Pixel(100, y), Color::White());
+    EXPECT_EQ(img.Pixel(99, y), Color::Black());
+    EXPECT_EQ(img.Pixel(101, y), Color::Black());
+    // The backdrop's column, stretched four times and smoothed: wider and dimmer than one white pixel.
+    int lit = 0;
+    for (int x = 30; x < 60; ++x)
+        lit += img.Pixel(x, y).r > 0.05f;
+    EXPECT_GE(lit, 4);
+}
