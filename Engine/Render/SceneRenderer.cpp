@@ -163,9 +163,11 @@ int SceneRenderer::WarmUp(int width, int height) {
     const auto start = std::chrono::steady_clock::now();
     const RenderTarget output{width, height, false};
     const RenderTarget scene = SceneTarget(output);
-    // The frame's own buffers, made and filled once.
+    // The frame's own buffers, made and filled once, with the canvases that show (their textures go up).
     device.Begin(scene, Color::Clear(), Plain());
+    if (underPass) underPass(device, scene.width, scene.height);
     if (!(scene == output)) device.ResolveTo(output);
+    if (overPass) overPass(device, output.width, output.height);
     device.End();
     // The driver's code depends on a buffer's format, not its size: every format a frame may switch
     // to (this one, and the one-sample 8-bit buffer that cheaper settings draw into) is drawn once in

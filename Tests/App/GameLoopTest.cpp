@@ -17,9 +17,12 @@ TEST_F(Screen, TheSecondWindowedFrameRunsNoCatchUpStepsForTheFirstFramesStartUp)
     FrameLoop::AddHook(FrameLoop::Stage::Render, [](float) {
         if (Time::frameCount == 1) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     });
+    // A screenshot run lasts a fixed number of frames, however slow the machine is.
+    TempDataDir data;
     GameLoop::Options options;
-    options.seconds = 1.5; // the warm-up before the first frame counts too
+    options.screenshotPath = (data.path / "last.png").string();
     GameLoop::RunWindowed(*window, options);
     ASSERT_GE(steps.size(), 2u);
-    EXPECT_LE(steps[1], 3) << "the steps of the second frame";
+    // A backlog from the first frame would fill the frame's cap of 8 steps.
+    EXPECT_LE(steps[1], 5) << "the steps of the second frame";
 }
