@@ -81,6 +81,11 @@ void GameStartup::Register() {
     // Quitting to the lobby scene leaves the online lobby.
     GameFlow::LeaveLobby = [] { OnlineLobby::Instance().Leave(); };
 
+    // The lite-mode probe measures only while the scene's match is being played.
+    PerfProbe::MatchPlaying = [] {
+        const MatchManager* match = SceneManager::FindObjectOfType<MatchManager>();
+        return match && match->CurrentPhase() == MatchManager::Phase::Playing;
+    };
     // A goal shakes the chase camera.
     GoalBlast::ShakeCamera = &CarCamera::ShakeForGoal;
     // 2v2 copies the arena's cars the way the arena builds them.
