@@ -16,6 +16,7 @@
 #include "Runtime/Match/GameFlow.h"
 #include "Runtime/Match/GameTime.h"
 #include "Runtime/Match/MatchManager.h"
+#include "Runtime/Screens/PauseMenu.h"
 
 #include <algorithm>
 #include <chrono>
@@ -81,8 +82,8 @@ int GameLoop::RunWindowed(Window& window, const Options& options) {
         lastFrame = now;
         window.Present();
         stats.Add(std::chrono::duration<double>(Clock::now() - now).count());
-        // Escape ends the windowed run; the game has no pause menu.
-        if (last || Input::Devices().keyboard.IsDown(Key::Escape)) break;
+        // In a match Escape belongs to the pause menu; elsewhere it ends the windowed run.
+        if (last || (!PauseMenu::Instance() && Input::Devices().keyboard.IsDown(Key::Escape))) break;
 
         // -1 is the platform's default, 60 on the desktop.
         const int fps = Application::targetFrameRate < 0 ? 60 : Application::targetFrameRate;

@@ -2,6 +2,7 @@
 
 #include "Engine/Audio/AudioListener.h"
 #include "Engine/Core/Application.h"
+#include "Engine/Core/SceneManager.h"
 #include "Engine/Core/StartupHooks.h"
 #include "Engine/Online/LobbyClient.h"
 #include "Engine/UI/UiSkin.h"
@@ -19,6 +20,9 @@
 #include "Runtime/Presentation/BallLook.h"
 #include "Runtime/Presentation/CarCamera.h"
 #include "Runtime/Presentation/CarLook.h"
+#include "Runtime/Screens/MatchHud.h"
+#include "Runtime/Screens/PauseMenu.h"
+#include "Runtime/Screens/ResultsScreen.h"
 #include "Server/EmbeddedLobby.h"
 
 void GameStartup::Register() {
@@ -57,5 +61,11 @@ void GameStartup::Register() {
     };
     MatchManager::ApplyBallLook = [](BallController& ball, const std::string& id) {
         BallLook::On(ball)->Apply(id);
+    };
+    // The arena's overlays and match screens, made when the match starts.
+    MatchManager::EnsureAtStart = {&MatchHud::Ensure, &PauseMenu::Ensure, &ResultsScreen::Ensure};
+    // Where the lobby cannot be loaded (a lab run, a build without it), quitting restarts the match.
+    GameFlow::RestartMatch = [] {
+        if (MatchManager* match = SceneManager::FindObjectOfType<MatchManager>()) match->Restart();
     };
 }
