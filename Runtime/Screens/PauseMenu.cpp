@@ -73,7 +73,7 @@ void PauseMenu::Build() {
                               false, "CAM");
     ShowView();
 
-    // The veil covers the whole canvas, not only the safe area.
+    // The veil reaches the screen's edges, beyond the safe area.
     RectTransform* root = UiKit::Fill(UiKit::Rect("MENU", canvas->transform(), UiKit::Center, {}, {}));
     menu = &root->gameObject();
     UiKit::Veil(root->transform(), VeilAlpha);

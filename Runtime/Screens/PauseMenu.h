@@ -13,8 +13,8 @@ class MatchManager;
 class UiImage;
 
 /// The in-match pause menu on object "PAUSE_MENU", canvas "PAUSE_CANVAS" (30): the round pause and
-/// camera-view buttons at the top left, and the panel (RESUME, RESTART, SETTINGS, QUIT TO LOBBY) over a
-/// veil. Open holds game time under "pause" unless the world is stepped from outside (online), where the
+/// camera-view buttons at the top left, and a veiled panel of four buttons (RESUME, RESTART, SETTINGS,
+/// QUIT TO LOBBY). Open holds game time under "pause" unless the world is stepped from outside (online), where the
 /// match runs on behind it. Escape and a pad's Start toggle it, V switches the camera view, and the
 /// application going to the background opens it.
 class PauseMenu : public Component {
@@ -59,7 +59,7 @@ public:
     void OpenSettings();
     /// QUIT TO LOBBY: asks first; YES closes the menu and leaves for the lobby.
     void Quit();
-    /// The view button's click and the V key: the other camera distance, saved.
+    /// Flips and saves the camera distance (CAM button, V key).
     void SwitchView();
     /// Shows or hides the round buttons (the results and room screens cover the match).
     void SetButtonVisible(bool on);

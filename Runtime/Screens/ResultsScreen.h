@@ -16,8 +16,8 @@ class UiImage;
 /// The end-of-match screen on object "RESULTS_SCREEN", canvas "RESULTS_CANVAS" (25): the victory or
 /// defeat banner, the final score with a name label under each side, REMATCH and LOBBY, or for an
 /// online guest LOBBY alone with a note that the host decides. It opens a short while of unscaled,
-/// unpaused time after the end of a match that a person plays in, and covers the HUD, the pause
-/// buttons and the touch overlay while open.
+/// unpaused time after the end of a match that a person plays in; while open, the scoreboard, the
+/// round buttons and the touch controls are put away.
 class ResultsScreen : public Component {
 public:
     static constexpr int CanvasOrder = 25;
@@ -66,7 +66,7 @@ public:
     // Probes
     bool IsOpen() const { return isOpen; }
     bool Pending() const { return pending > 0.0f; }
-    /// seconds until the screen opens; -1 when nothing is pending (s)
+    /// countdown to opening, -1 when idle (s)
     float PendingSeconds() const { return pending; }
     const std::string& PlayerLabel() const { return playerLabel; }
     const std::string& BotLabel() const { return botLabel; }
