@@ -85,9 +85,8 @@ void MatchHud::Build() {
 }
 
 void MatchHud::TeamLine(Vector2 at, Color c) {
-    RectTransform* r =
-        UiKit::Rect("team line (placeholder)", boardStatic->transform(), UiKit::TopCenter, {at.x, at.y - 46.0f},
-                    {150.0f, 8.0f});
+    RectTransform* r = UiKit::Rect("team line (placeholder)", boardStatic->transform(), UiKit::TopCenter,
+                                   {at.x, at.y - 46.0f}, {150.0f, 8.0f});
     auto* img = r->gameObject().AddComponent<UiImage>();
     img->color = c;
     img->raycastTarget = false;
@@ -206,7 +205,8 @@ void MatchHud::Update() {
     if (!match) return;
     ShowScoreboard();
     if (!match->InFreePlay()) RefreshDigits();
-    if (main.length > HeldByPhase && !main.name.empty() && match->CurrentPhase() != MatchManager::Phase::Ended)
+    if (main.length > HeldByPhase && !main.name.empty() &&
+        match->CurrentPhase() != MatchManager::Phase::Ended)
         Hide(main);
     Tick(main);
     Tick(top);
@@ -237,7 +237,8 @@ void MatchHud::RefreshDigits() {
     }
     if (match->Overtime() != overtimeBox) {
         overtimeBox = match->Overtime();
-        if (clockBox) UiKit::SetSprite(*clockBox, overtimeBox ? "hud_clock_overtime" : "hud_clock", false, " ");
+        if (clockBox)
+            UiKit::SetSprite(*clockBox, overtimeBox ? "hud_clock_overtime" : "hud_clock", false, " ");
     }
 }
 

@@ -19,8 +19,8 @@ class UiImage;
 
 /// The in-match heads-up display on object "MATCH_HUD": the scoreboard (blue score, clock, orange score
 /// in digit sprites) on "HUD_STATIC" (20) and "HUD_LIVE" (21), and two banner slots where kickoff
-/// numbers, goals, overtime and the final result pop up. It takes no pointer. Banners run on unscaled time and
-/// stand still while a pause hold is on.
+/// numbers, goals, overtime and the final result pop up. It takes no pointer. Banners run on unscaled time
+/// and stand still while a pause hold is on.
 class MatchHud : public Component {
 public:
     static constexpr int StaticOrder = 20;

@@ -82,12 +82,12 @@ void PauseMenu::Build() {
     UiKit::Picture("label_paused", centre, UiKit::Center, TitlePos, TitleSize, false, std::nullopt);
     resumeButton = UiKit::Button("primary", "label_resume", centre, UiKit::Center, {0.0f, BtnY[0]}, BtnSize,
                                  [this] { Close(); });
-    restartButton = UiKit::Button("secondary", "label_restart", centre, UiKit::Center, {0.0f, BtnY[1]}, BtnSize,
-                                  [this] { Restart(); });
-    settingsButton = UiKit::Button("secondary", "label_settings", centre, UiKit::Center, {0.0f, BtnY[2]}, BtnSize,
-                                   [this] { OpenSettings(); });
-    quitButton = UiKit::Button("danger_no", "label_quit_to_lobby", centre, UiKit::Center, {0.0f, BtnY[3]}, BtnSize,
-                               [this] { Quit(); });
+    restartButton = UiKit::Button("secondary", "label_restart", centre, UiKit::Center, {0.0f, BtnY[1]},
+                                  BtnSize, [this] { Restart(); });
+    settingsButton = UiKit::Button("secondary", "label_settings", centre, UiKit::Center, {0.0f, BtnY[2]},
+                                   BtnSize, [this] { OpenSettings(); });
+    quitButton = UiKit::Button("danger_no", "label_quit_to_lobby", centre, UiKit::Center, {0.0f, BtnY[3]},
+                               BtnSize, [this] { Quit(); });
     menu->SetActive(false);
     // Drawn above the view button.
     pauseButton->transform().SetAsLastSibling();
@@ -172,7 +172,8 @@ void PauseMenu::SwitchView() {
 
 void PauseMenu::ShowView() {
     if (UiImage* icon = viewIcon.Get())
-        UiKit::SetSprite(*icon, GameSettings::D().closeCam ? "icon_camera_neon" : "icon_camera_white", false, "CAM");
+        UiKit::SetSprite(*icon, GameSettings::D().closeCam ? "icon_camera_neon" : "icon_camera_white", false,
+                         "CAM");
 }
 
 void PauseMenu::SetButtonVisible(bool on) {

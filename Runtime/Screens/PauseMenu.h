@@ -14,8 +14,8 @@ class UiImage;
 
 /// The in-match pause menu on object "PAUSE_MENU", canvas "PAUSE_CANVAS" (30): the round pause and
 /// camera-view buttons at the top left, and a veiled panel of four buttons (RESUME, RESTART, SETTINGS,
-/// QUIT TO LOBBY). Open holds game time under "pause" unless the world is stepped from outside (online), where the
-/// match runs on behind it. Escape and a pad's Start toggle it, V switches the camera view, and the
+/// QUIT TO LOBBY). Open holds game time under "pause" unless the world is stepped from outside (online),
+/// where the match runs on behind it. Escape and a pad's Start toggle it, V switches the camera view, and the
 /// application going to the background opens it.
 class PauseMenu : public Component {
 public:

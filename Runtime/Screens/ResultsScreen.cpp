@@ -64,19 +64,20 @@ void ResultsScreen::Build() {
     Transform& centre = UiKit::Rect("CENTRE", all->transform(), UiKit::Center, {}, {})->transform();
     const Vector2 lift{0.0f, DigitLift};
 
-    banner = UiKit::Picture("banner_victory", centre, UiKit::Center, BannerPos, BannerSize, false, std::nullopt);
+    banner =
+        UiKit::Picture("banner_victory", centre, UiKit::Center, BannerPos, BannerSize, false, std::nullopt);
     UiKit::Picture("label_final_score", centre, UiKit::Center, FinalPos, FinalSize, false, std::nullopt);
     UiKit::Picture("hud_score_blue", centre, UiKit::Center, BlueBox, BoxSize, false, " ");
     UiKit::Picture("hud_score_orange", centre, UiKit::Center, OrangeBox, BoxSize, false, " ");
     DigitText::Make("dash", centre, UiKit::Center, DashPos, "big", DashH)->Set("-");
     blue = DigitText::Make("blue", centre, UiKit::Center, BlueBox + lift, "big", DigitH);
     orange = DigitText::Make("orange", centre, UiKit::Center, OrangeBox + lift, "big", DigitH);
-    playerName = UiKit::Picture("label_player_madar", centre, UiKit::Center, {BlueBox.x, NameY}, NameSize, false,
-                                std::nullopt);
+    playerName = UiKit::Picture("label_player_madar", centre, UiKit::Center, {BlueBox.x, NameY}, NameSize,
+                                false, std::nullopt);
     botName = UiKit::Picture("label_bot_brisko", centre, UiKit::Center, {OrangeBox.x, NameY}, NameSize, false,
                              std::nullopt);
-    lobbyButton =
-        UiKit::Button("secondary", "label_lobby", centre, UiKit::Center, LobbyPos, BtnSize, [this] { Lobby(); });
+    lobbyButton = UiKit::Button("secondary", "label_lobby", centre, UiKit::Center, LobbyPos, BtnSize,
+                                [this] { Lobby(); });
     rematchButton = UiKit::Button("primary", "label_rematch", centre, UiKit::Center, RematchPos, BtnSize,
                                   [this] { Rematch(); });
     waitHost = UiKit::Picture("label_st_waiting_host", centre, UiKit::Center, WaitPos, WaitSize, false,

@@ -45,16 +45,21 @@ TEST_F(MatchScreensTest, EachMatchEventShowsItsBannerInItsSlotForItsTime) {
         float seconds;
     };
     const std::vector<Case> cases = {
-        {"countdown 3", [] { GameEvents::RaiseCountdown(3); }, false, "banner_count_3", MatchHud::CountSize, 0.95f},
-        {"countdown 1", [] { GameEvents::RaiseCountdown(1); }, false, "banner_count_1", MatchHud::CountSize, 0.95f},
+        {"countdown 3", [] { GameEvents::RaiseCountdown(3); }, false, "banner_count_3", MatchHud::CountSize,
+         0.95f},
+        {"countdown 1", [] { GameEvents::RaiseCountdown(1); }, false, "banner_count_1", MatchHud::CountSize,
+         0.95f},
         {"go", [] { GameEvents::RaiseCountdown(0); }, false, "banner_count_go", MatchHud::GoSize, 0.9f},
-        {"orange goal", [] { GameEvents::RaiseGoal("Orange", {}); }, false, "banner_goal_orange", MatchHud::WideSize,
-         2.6f},
-        {"blue goal", [] { GameEvents::RaiseGoal("Blue", {}); }, false, "banner_goal_blue", MatchHud::WideSize, 2.6f},
-        {"overtime", [] { GameEvents::RaiseOvertime(); }, true, "banner_overtime", MatchHud::WideSize * 0.7f, 3.2f},
-        {"blue wins", [] { GameEvents::RaiseMatchEnd("Blue"); }, false, "banner_victory", MatchHud::WideSize, 1000.0f},
-        {"orange wins", [] { GameEvents::RaiseMatchEnd("Orange"); }, false, "banner_defeat", MatchHud::WideSize,
+        {"orange goal", [] { GameEvents::RaiseGoal("Orange", {}); }, false, "banner_goal_orange",
+         MatchHud::WideSize, 2.6f},
+        {"blue goal", [] { GameEvents::RaiseGoal("Blue", {}); }, false, "banner_goal_blue",
+         MatchHud::WideSize, 2.6f},
+        {"overtime", [] { GameEvents::RaiseOvertime(); }, true, "banner_overtime", MatchHud::WideSize * 0.7f,
+         3.2f},
+        {"blue wins", [] { GameEvents::RaiseMatchEnd("Blue"); }, false, "banner_victory", MatchHud::WideSize,
          1000.0f},
+        {"orange wins", [] { GameEvents::RaiseMatchEnd("Orange"); }, false, "banner_defeat",
+         MatchHud::WideSize, 1000.0f},
     };
     for (const Case& c : cases) {
         a.hud->HideBanner();
@@ -80,8 +85,8 @@ TEST_F(MatchScreensTest, TheKickoffCountsThreeTwoOneGoInTheMainSlotAndOvertimeTa
         if (a.hud->Banner() != seen.back()) seen.push_back(a.hud->Banner());
     }
     // Each number shows a little under its second, so the slot is empty for a moment in between.
-    EXPECT_EQ(seen, (std::vector<std::string>{"banner_count_3", "", "banner_count_2", "", "banner_count_1", "",
-                                              "banner_count_go", ""}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"banner_count_3", "", "banner_count_2", "", "banner_count_1",
+                                              "", "banner_count_go", ""}));
 
     // A tie at the end of the clock: overtime's banner on top while the kickoff counts in the main slot.
     a.Playing(1, 1, 0.02f);
@@ -131,7 +136,8 @@ TEST_F(MatchScreensTest, FreePlayPutsTheScoreboardAwayAndShowsNoGoalBanner) {
     a.match->StartFreePlayMode();
     ArenaScreens::Frame();
     EXPECT_FALSE(a.hud->ScoreboardVisible());
-    EXPECT_FALSE(GameObject::FindPath("MATCH_HUD/HUD_LIVE/SAFE_AREA/SCOREBOARD_DIGITS")) << "the digits go too";
+    EXPECT_FALSE(GameObject::FindPath("MATCH_HUD/HUD_LIVE/SAFE_AREA/SCOREBOARD_DIGITS"))
+        << "the digits go too";
     a.hud->HideBanner();
     a.match->Goal("Orange");
     EXPECT_EQ(a.match->BlueScore(), 1);

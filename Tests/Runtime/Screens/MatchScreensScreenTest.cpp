@@ -9,17 +9,12 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace {
 constexpr int W = 960, H = 540;
 /// canvas units to pixels at this size
 constexpr double Scale = H / 1080.0;
-
-/// The pixels that differ between two pictures: how many, and their centre (pixels from the top-left).
-struct Diff {
-    int count = 0;
-    double centreX = 0, centreY = 0;
-};
 
 class MatchScreensShot {
 public:
@@ -41,35 +36,15 @@ public:
         }
         return out;
     }
-    /// The frame with the screen, saved under name, and the same frame after hide has taken it away.
-    Diff WithAndWithout(const char* name, const std::function<void()>& hide, Image* with = nullptr) {
-        const Image shot = Shoot();
+    /// The frame with the screen, saved under name, then the same frame after hide has taken it away.
+    std::pair<Image, Image> WithAndWithout(const char* name, const std::function<void()>& hide) {
+        Image shot = Shoot();
         if (const char* dir = std::getenv("VORBUND_SCREEN_DIR")) shot.WritePng(std::string(dir) + "/" + name);
         hide();
-        const Image bare = Shoot();
-        if (with) *with = shot;
-        return Compare(shot, bare);
+        return {std::move(shot), Shoot()};
     }
 
 private:
-    static Diff Compare(const Image& a, const Image& b) {
-        Diff out;
-        for (int y = 0; y < a.height; ++y)
-            for (int x = 0; x < a.width; ++x) {
-                const Color p = a.Pixel(x, y), q = b.Pixel(x, y);
-                if (std::fabs(p.r - q.r) + std::fabs(p.g - q.g) + std::fabs(p.b - q.b) > 0.01f) {
-                    out.centreX += x + 0.5;
-                    out.centreY += y + 0.5;
-                    ++out.count;
-                }
-            }
-        if (out.count > 0) {
-            out.centreX /= out.count;
-            out.centreY /= out.count;
-        }
-        return out;
-    }
-
     SceneRenderer renderer;
     UiRenderer ui;
 };
@@ -102,7 +77,8 @@ TEST_F(Screen, TheScoreboardSitsAtTheTopCentreDuringPlay) {
     ArenaScreens::Frames(30);
     ASSERT_EQ(a.hud->ClockShown(), "1:23");
     ASSERT_EQ(a.hud->Banner(), "");
-    const Diff board = s.shot.WithAndWithout("match-hud-play.png", [&] { a.hud->SetHidden(true); });
+    const auto [with, bare] = s.shot.WithAndWithout("match-hud-play.png", [&] { a.hud->SetHidden(true); });
+    const Changes board = Compare(with, bare);
     EXPECT_GT(board.count, W * H / 100) << "the scoreboard is drawn";
     EXPECT_NEAR(board.centreX, W / 2.0, W * 0.03) << "centred";
     EXPECT_LT(board.centreY, 150 * Scale) << "at the top";
@@ -113,7 +89,8 @@ TEST_F(Screen, TheKickoffNumberPopsUpInTheMainSlot) {
     ArenaScreens& a = s.arena;
     ArenaScreens::Frames(20);
     ASSERT_EQ(a.hud->Banner(), "banner_count_3");
-    const Diff count = s.shot.WithAndWithout("match-hud-countdown.png", [&] { a.hud->HideBanner(); });
+    const auto [with, bare] = s.shot.WithAndWithout("match-hud-countdown.png", [&] { a.hud->HideBanner(); });
+    const Changes count = Compare(with, bare);
     EXPECT_GT(count.count, W * H / 40);
     EXPECT_NEAR(count.centreX, W / 2.0, W * 0.05);
     EXPECT_NEAR(count.centreY, H / 2.0 - MatchHud::MainSlotPos.y * Scale, H * 0.08) << "above the centre";
@@ -127,7 +104,8 @@ TEST_F(Screen, AGoalBannerStretchesAcrossTheScreen) {
     a.match->Goal("Blue"); // into Blue's goal: Orange scores
     ArenaScreens::Frames(24);
     ASSERT_EQ(a.hud->Banner(), "banner_goal_orange");
-    const Diff goal = s.shot.WithAndWithout("match-hud-goal.png", [&] { a.hud->HideBanner(); });
+    const auto [with, bare] = s.shot.WithAndWithout("match-hud-goal.png", [&] { a.hud->HideBanner(); });
+    const Changes goal = Compare(with, bare);
     EXPECT_GT(goal.count, W * H / 15) << "a wide banner";
     EXPECT_NEAR(goal.centreX, W / 2.0, W * 0.05);
     ArenaScreens::Frame();
@@ -140,8 +118,8 @@ TEST_F(Screen, ThePauseMenuVeilsTheMatchUnderItsPanel) {
     ArenaScreens::Frames(200);
     a.pause->Open();
     ArenaScreens::Frame();
-    Image open;
-    const Diff menu = s.shot.WithAndWithout("match-pause.png", [&] { a.pause->Close(); }, &open);
+    const auto [open, closed] = s.shot.WithAndWithout("match-pause.png", [&] { a.pause->Close(); });
+    const Changes menu = Compare(open, closed);
     EXPECT_GT(menu.count, W * H * 9 / 10) << "the veil covers everything";
     EXPECT_NEAR(menu.centreX, W / 2.0, W * 0.05);
     // The panel is lighter than the veiled arena beside it.
@@ -157,8 +135,9 @@ TEST_F(Screen, TheQuitQuestionStandsOverThePauseMenu) {
     a.pause->QuitButton()->InvokeClick();
     ArenaScreens::Frame();
     ASSERT_TRUE(ConfirmPopup::IsOpen());
-    const Diff popup =
+    const auto [asked, menu] =
         s.shot.WithAndWithout("match-pause-quit.png", [&] { ConfirmPopup::Instance()->Close(); });
+    const Changes popup = Compare(asked, menu);
     EXPECT_GT(popup.count, W * H * 9 / 10) << "its own veil over the menu's";
     EXPECT_TRUE(a.pause->IsOpen());
 }
@@ -168,8 +147,8 @@ TEST_F(Screen, TheResultsShowTheBannerTheScoreAndTheButtons) {
     ArenaScreens& a = s.arena;
     ASSERT_TRUE(a.EndWith(3, 1));
     ASSERT_GT(ArenaScreens::FramesUntil([&] { return a.results->IsOpen(); }, 200), 0);
-    Image open;
-    const Diff results = s.shot.WithAndWithout("match-results.png", [&] { a.results->Hide(); }, &open);
+    const auto [open, closed] = s.shot.WithAndWithout("match-results.png", [&] { a.results->Hide(); });
+    const Changes results = Compare(open, closed);
     EXPECT_GT(results.count, W * H * 9 / 10);
     // The banner's band above the score is brighter than the veil at the screen's left edge.
     const int bannerY = static_cast<int>(H / 2.0 - ResultsScreen::BannerPos.y * Scale);

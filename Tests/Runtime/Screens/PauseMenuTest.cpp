@@ -303,7 +303,8 @@ TEST_F(MatchScreensTest, YesToTheQuitQuestionLeavesForTheLobbyAtTheEndOfTheFrame
     Input::QueuePointerEvent({0, PointerPhase::Up, YesAt});
     bool arenaDuringClick = false;
     const int hook = FrameLoop::AddHook(FrameLoop::Stage::Render, [&](float) {
-        arenaDuringClick = SceneManager::GetSceneByName(ArenaScene::Name) != nullptr && GameFlow::Quits == quits + 1;
+        arenaDuringClick =
+            SceneManager::GetSceneByName(ArenaScene::Name) != nullptr && GameFlow::Quits == quits + 1;
     });
     ArenaScreens::Frame();
     FrameLoop::RemoveHook(hook);

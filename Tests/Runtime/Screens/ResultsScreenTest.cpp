@@ -13,7 +13,8 @@ using Phase = MatchManager::Phase;
 constexpr double Quarter = 0.25;
 
 const UiImage* Picture(const char* name) {
-    GameObject* go = GameObject::FindPath(std::string("RESULTS_SCREEN/RESULTS_CANVAS/RESULTS/CENTRE/") + name);
+    GameObject* go =
+        GameObject::FindPath(std::string("RESULTS_SCREEN/RESULTS_CANVAS/RESULTS/CENTRE/") + name);
     return go ? go->GetComponent<UiImage>() : nullptr;
 }
 
@@ -44,14 +45,16 @@ TEST_F(MatchScreensTest, TheResultsOpenOneAndAHalfSecondsAfterTheEndWithTheOutco
             ASSERT_GT(ArenaScreens::FramesUntil([&] { return a.match->Overtime(); }, 20), 0) << c.what;
             ArenaScreens::FramesUntil([&] { return a.match->CurrentPhase() == Phase::Playing; }, 400);
             a.match->Goal(c.blue > c.orange ? "Orange" : "Blue");
-            ASSERT_GT(ArenaScreens::FramesUntil([&] { return a.match->CurrentPhase() == Phase::Ended; }, 400), 0);
+            ASSERT_GT(ArenaScreens::FramesUntil([&] { return a.match->CurrentPhase() == Phase::Ended; }, 400),
+                      0);
         } else {
             ASSERT_TRUE(a.EndWith(c.blue, c.orange)) << c.what;
         }
         EXPECT_TRUE(a.results->Pending()) << c.what;
         EXPECT_EQ(QuartersUntilOpen(*a.results), 6) << c.what;
         EXPECT_EQ(a.results->BannerShown(), c.banner) << c.what;
-        EXPECT_EQ(Picture("banner_victory")->sprite->name, c.banner) << c.what << ": the picture keeps its first name";
+        EXPECT_EQ(Picture("banner_victory")->sprite->name, c.banner)
+            << c.what << ": the picture keeps its first name";
         EXPECT_EQ(a.results->BlueShown(), std::to_string(c.blue)) << c.what;
         EXPECT_EQ(a.results->OrangeShown(), std::to_string(c.orange)) << c.what;
         EXPECT_EQ(a.results->PlayerLabel(), "label_player_madar") << c.what;
@@ -137,7 +140,8 @@ TEST_F(MatchScreensTest, NameLabelsAndButtonsFollowTheKindOfMatch) {
             << c.what << ": against the local team";
         EXPECT_EQ(a.results->RematchButton()->gameObject().ActiveSelf(), c.rematch) << c.what;
         EXPECT_EQ(a.results->WaitingNoteShown(), !c.rematch) << c.what;
-        const Vector2 lobby = a.results->LobbyButton()->gameObject().GetComponent<RectTransform>()->anchoredPosition;
+        const Vector2 lobby =
+            a.results->LobbyButton()->gameObject().GetComponent<RectTransform>()->anchoredPosition;
         const Vector2 want = c.rematch ? ResultsScreen::LobbyPos : Vector2{0.0f, -350.0f};
         EXPECT_EQ(lobby.x, want.x) << c.what;
         EXPECT_EQ(lobby.y, want.y) << c.what;
@@ -214,7 +218,8 @@ TEST_F(MatchScreensTest, OnlineTheResultsCloseAPauseMenuThatIsOpenInsteadOfOpeni
 
 TEST_F(MatchScreensTest, LobbyLeavesForTheLobbySceneAtTheEndOfTheFrame) {
     ArenaScreens& a = Arena();
-    SceneManager::RegisterBuilder(GameFlow::LobbyScene, [](Scene& s) { GameObject::Create("LOBBY_STAND_IN", s); });
+    SceneManager::RegisterBuilder(GameFlow::LobbyScene,
+                                  [](Scene& s) { GameObject::Create("LOBBY_STAND_IN", s); });
     ASSERT_TRUE(a.EndWith(0, 1));
     ASSERT_EQ(QuartersUntilOpen(*a.results), 6);
     ArenaScreens::TapAt(ArenaScreens::ToScreen(ResultsScreen::LobbyPos));
