@@ -87,11 +87,12 @@ void Text::Populate(const UiRect& rect, float pixelsPerUnit, std::vector<ScreenV
     const int size = SizeFor(rect.Size());
     const float s = static_cast<float>(size);
     const float pixelsPerEm = s * pixelsPerUnit;
-    Key key{text, font.get(), size, static_cast<int>(fontStyle), static_cast<int>(horizontalOverflow),
-            TrueTypeFont::BakedSizeFor(pixelsPerEm), rect.width, rect.height};
-    if (!(key == cachedKey)) {
+    const Key key{font.get(), size, static_cast<int>(fontStyle), static_cast<int>(horizontalOverflow),
+                  TrueTypeFont::BakedSizeFor(pixelsPerEm), rect};
+    if (!(key == cachedKey) || text != cachedText) {
         cached.clear();
-        cachedKey = std::move(key);
+        cachedKey = key;
+        cachedText = text;
         Lines(size, rect.width, scratch);
         const float lineHeight = font->LineHeightPerEm() * s;
         const bool bold = Bold(), italic = Italic();

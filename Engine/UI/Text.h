@@ -44,13 +44,13 @@ private:
 
     /// What the cached triangles were made from.
     struct Key {
-        std::string text;
         const Font* font = nullptr;
         int size = 0, style = 0, overflow = 0, baked = 0;
-        float width = 0, height = 0;
+        UiRect rect;
         bool operator==(const Key&) const = default;
     };
     Key cachedKey;
+    std::string cachedText;
     std::vector<ScreenVertex> cached;
     mutable std::vector<Line> scratch;
 };
