@@ -109,8 +109,4 @@ void GameStartup::Register() {
     };
     // The arena's overlays and match screens, made when the match starts.
     MatchManager::EnsureAtStart = {&MatchHud::Ensure, &PauseMenu::Ensure, &ResultsScreen::Ensure};
-    // Where the lobby cannot be loaded (a lab run, a build without it), quitting restarts the match.
-    GameFlow::RestartMatch = [] {
-        if (MatchManager* match = SceneManager::FindObjectOfType<MatchManager>()) match->Restart();
-    };
 }

@@ -33,6 +33,7 @@ protected:
         MatchManager::KeyPressed = nullptr;
         MatchManager::ApplyCarLook = nullptr;
         MatchManager::ApplyBallLook = nullptr;
+        MatchManager::EnsureAtStart.clear();
         LobbyClient::StartEmbedded = nullptr;
         Sim::ResetStatics();
         Physics::ResetSettings();
