@@ -16,6 +16,7 @@
 #include "Runtime/Match/GameFlow.h"
 #include "Runtime/Match/GameTime.h"
 #include "Runtime/Match/MatchManager.h"
+#include "Runtime/Screens/PauseMenu.h"
 
 #include <algorithm>
 #include <chrono>
@@ -74,10 +75,12 @@ int GameLoop::RunWindowed(Window& window, const Options& options) {
         lastFrame = now;
         window.Present();
         stats.Add(std::chrono::duration<double>(Clock::now() - now).count());
-        // The lobby answers Escape itself (its quit question ends the run); in the arena Escape still ends
-        // the windowed run, as the game has no pause menu yet.
+        // The lobby and the match's pause menu answer Escape themselves (their quit questions end the
+        // run or go back); anywhere else Escape ends the windowed run.
         const bool lobby = SceneManager::GetSceneByName(GameFlow::LobbyScene) != nullptr;
-        if (last || Application::QuitRequested() || (!lobby && Input::Devices().keyboard.IsDown(Key::Escape)))
+        const bool answered = lobby || PauseMenu::Instance();
+        if (last || Application::QuitRequested() ||
+            (!answered && Input::Devices().keyboard.IsDown(Key::Escape)))
             break;
         // The first frame starts every object; game time starts after it, so that the second frame
         // does not run the fixed steps of that start-up.

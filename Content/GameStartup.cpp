@@ -25,6 +25,9 @@
 #include "Runtime/Presentation/CarCamera.h"
 #include "Runtime/Presentation/CarLook.h"
 #include "Runtime/Screens/LobbyBackdrop.h"
+#include "Runtime/Screens/MatchHud.h"
+#include "Runtime/Screens/PauseMenu.h"
+#include "Runtime/Screens/ResultsScreen.h"
 #include "Server/EmbeddedLobby.h"
 
 namespace {
@@ -114,4 +117,6 @@ void GameStartup::Register() {
     // An arena built as the lobby's backdrop only strips itself; one loaded for play never does.
     MatchManager::BackdropLoading = &LobbyBackdrop::BuildingBackdrop;
     MatchManager::StripBackdrop = &LobbyBackdrop::Strip;
+    // The arena's overlays and match screens, made when the match starts.
+    MatchManager::EnsureAtStart = {&MatchHud::Ensure, &PauseMenu::Ensure, &ResultsScreen::Ensure};
 }
