@@ -325,6 +325,7 @@ TEST_F(MatchScreensTest, YesToTheQuitQuestionLeavesForTheLobbyAtTheEndOfTheFrame
 
 TEST_F(MatchScreensTest, WithoutALobbySceneTheQuitRestartsTheMatchInPlace) {
     ArenaScreens& a = Arena();
+    SceneManager::UnregisterBuilder(GameFlow::LobbyScene); // a build without the lobby
     LogCapture log;
     a.Playing(1, 2, 50.0f);
     a.pause->Open();
