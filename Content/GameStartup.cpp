@@ -2,10 +2,12 @@
 
 #include "Engine/Audio/AudioListener.h"
 #include "Engine/Core/Application.h"
+#include "Engine/Core/SceneManager.h"
 #include "Engine/Core/StartupHooks.h"
 #include "Engine/Online/LobbyClient.h"
 #include "Engine/UI/UiSkin.h"
 #include "Runtime/Control/BallPath.h"
+#include "Runtime/Control/TouchControls.h"
 #include "Runtime/Match/DeviceLog.h"
 #include "Runtime/Match/GameFlow.h"
 #include "Runtime/Match/GameSettings.h"
@@ -57,5 +59,16 @@ void GameStartup::Register() {
     };
     MatchManager::ApplyBallLook = [](BallController& ball, const std::string& id) {
         BallLook::On(ball)->Apply(id);
+    };
+    // The match makes the touch overlay at start; the overlay shows the chase camera's car, and the
+    // bot-only launch modes hide it.
+    MatchManager::EnsureAtStart = {&TouchControls::Ensure};
+    TouchControls::FindChaseCamera = []() -> Component* { return SceneManager::FindObjectOfType<CarCamera>(); };
+    TouchControls::CameraCar = [](Component& c) -> CarController* {
+        auto* cam = dynamic_cast<CarCamera*>(&c);
+        return cam ? cam->car.Get() : nullptr;
+    };
+    LaunchMode::HideTouch = [] {
+        if (TouchControls* touch = TouchControls::Instance()) touch->SetVisible(false);
     };
 }

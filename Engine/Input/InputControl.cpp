@@ -132,7 +132,7 @@ Vector2 InputControl::Read(const InputDevices& devices) const {
     case Device::Keyboard:
         return {devices.keyboard.IsDown(static_cast<Key>(index)) ? 1.0f : 0.0f, 0.0f};
     case Device::Mouse:
-        return {devices.mouse.IsDown(static_cast<MouseButton>(index)) ? 1.0f : 0.0f, 0.0f};
+        return {devices.mouse.BindingDown(static_cast<MouseButton>(index)) ? 1.0f : 0.0f, 0.0f};
     case Device::Gamepad:
         break;
     }

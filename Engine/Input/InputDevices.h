@@ -36,10 +36,18 @@ struct Mouse {
     /// pointer position, pixels from the bottom-left corner of the window
     Vector2 position;
     std::array<bool, static_cast<size_t>(MouseButton::Count)> buttons{};
+    /// The left button's current press landed on the UI, which takes it as a pointer: bindings read
+    /// the button as up until it is released, so a click on an on-screen button is not also a boost.
+    bool leftOnUi = false;
 
     bool IsDown(MouseButton b) const { return buttons[static_cast<size_t>(b)]; }
+    /// What an input binding sees of the button.
+    bool BindingDown(MouseButton b) const { return IsDown(b) && !(b == MouseButton::Left && leftOnUi); }
     void Set(MouseButton b, bool on) { buttons[static_cast<size_t>(b)] = on; }
-    void Clear() { buttons.fill(false); }
+    void Clear() {
+        buttons.fill(false);
+        leftOnUi = false;
+    }
 };
 
 /// Every control a gamepad offers, in one numbering: the two-axis sticks, the 0..1 triggers, then the
