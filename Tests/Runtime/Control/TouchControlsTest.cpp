@@ -1,8 +1,12 @@
 #include "Runtime/Control/TouchControls.h"
+#include "Content/ArenaScene.h"
 #include "Engine/Render/Texture.h"
 #include "Engine/UI/Text.h"
 #include "Runtime/Control/PressSwap.h"
+#include "Runtime/Match/LaunchMode.h"
+#include "Runtime/Match/MatchManager.h"
 #include "Tests/Runtime/Control/TouchFixture.h"
+#include "Tests/Runtime/Presentation/ArenaStart.h"
 
 namespace {
 /// Each control's place and size as built.
@@ -468,4 +472,33 @@ TEST_F(TouchTest, GeneratedSpritesSpotChecks) {
     EXPECT_EQ(alpha(TouchControls::Soft(), 127, 127), 89) << "0.35 x 255, truncated";
     EXPECT_GT(alpha(TouchControls::Soft(), 128 + 115, 128), 200) << "brighter toward the rim";
     EXPECT_EQ(TouchControls::Disc(), TouchControls::Disc()) << "made once";
+}
+
+// The game's own start: the arena's match rules make the overlay, which follows the chase camera's car
+// (its boost on the ring) and which the bot-only launch modes hide.
+TEST_F(TouchTest, TheArenaStartMakesTheOverlayForTheCameraCar) {
+    Resources::Unregister(UiSkin::ResourceName);
+    {
+        ArenaStart start;
+        Application::isMobilePlatform = true;
+        SceneManager::LoadScene(ArenaScene::Name);
+        Frames(1);
+        TouchControls* tc = TouchControls::Instance();
+        ASSERT_TRUE(tc);
+        EXPECT_EQ(tc->gameObject().GetScene().Name(), ArenaScene::Name);
+        EXPECT_TRUE(tc->Shown());
+        CarController* blue = SceneManager::FindObjectOfType<MatchManager>()->Cars().at(0);
+        blue->boost = 100;
+        Frames(1);
+        UiImage* fill = ImageOf(*tc, "BOOST/boost_ring_fill");
+        ASSERT_TRUE(fill) << "the drawn skin has ring art";
+        EXPECT_FLOAT_EQ(fill->fillAmount, 1.0f);
+        EXPECT_TRUE(ImageOf(*tc, "BOOST/boost_ring_full_glow")->Enabled());
+        ASSERT_TRUE(LaunchMode::HideTouch);
+        LaunchMode::HideTouch();
+        EXPECT_FALSE(tc->Shown());
+        SceneManager::Shutdown();
+    }
+    LaunchMode::HideTouch = nullptr;
+    MatchManager::EnsureAtStart.clear();
 }
