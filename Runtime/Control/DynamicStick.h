@@ -57,7 +57,7 @@ public:
     Vector2 Origin() const { return origin; }
     /// the current value, length at most 1
     Vector2 Value() const { return value; }
-    /// No finger holds the stick and its pictures are back at home.
+    /// Idle: nobody touches it and the pictures rest at home again.
     bool AtHome() const { return atHome; }
     /// the pictures' alpha factor now, 0..1
     float Alpha() const { return alpha; }

@@ -21,15 +21,15 @@ class Transform;
 class UiImage;
 struct Sprite;
 
-/// The on-screen controls of a match on a phone: the object "TOUCH_CONTROLS" with its own overlay
-/// canvas, holding the dynamic stick and six round buttons that drive the virtual gamepad (stick = left
-/// stick, buttons as in the layout table), so the player's input reads touch like a pad. It lays itself
-/// out from the screen, the safe area and the settings (size, handedness, opacity), uses the skin's art
-/// where it has it and generated discs otherwise, shows the air-roll buttons only while the player's car
-/// flies, fills a ring around BOOST with the car's boost, and rebuilds itself when the settings, the
-/// screen size or the safe area change. Every held control is let go when the overlay hides, when it
-/// rebuilds and when the application is paused. On a desktop it shows only once a touch screen has sent
-/// a finger or the launch extra "touch=1" asks for it; mouse clicks on it act as one finger.
+/// The match's on-screen controls for phones, on the object "TOUCH_CONTROLS" with a canvas of its own:
+/// a dynamic stick and six round buttons, each writing one control of the virtual gamepad, which is
+/// how a thumb on the glass reaches PlayerCarInput with no touch code of its own. Placement follows the screen, its safe area and the
+/// settings (size, handedness, opacity); pictures come from the skin when it has them, else from
+/// generated discs. The air-roll pair shows only while the player's car is off the ground, a ring
+/// around BOOST fills with the car's boost, and any change of settings, screen size or safe area makes
+/// everything afresh. Held controls are let go whenever the overlay hides, rebuilds or the app pauses.
+/// On a desktop it appears once a touch screen sends a finger or the launch extra "touch=1" is given;
+/// a mouse click on it counts as one finger.
 class TouchControls : public Component {
 public:
     static constexpr const char* ObjectName = "TOUCH_CONTROLS";
@@ -37,8 +37,8 @@ public:
     /// the launch extra that shows the overlay on a desktop without a touch screen ("1" or "on")
     static constexpr const char* LaunchExtra = "touch";
 
-    /// Where every control sits, in canvas units: the 1920x1080 reference canvas matched on height,
-    /// origin at the screen centre, y up.
+    /// Where every control sits, in canvas units (a 1080-unit-high canvas whatever the screen; (0, 0)
+    /// in the middle, y up).
     struct Layout {
         struct Button {
             /// object name, also its label
@@ -58,7 +58,7 @@ public:
         float catchSize = 0.0f;
         float zoneRadius = 0.0f;
         float range = 0.0f;
-        /// JUMP, BOOST, DRIFT, CAM, ROLL_L, ROLL_R
+        /// in the order of the button table (JUMP first, the two roll buttons last)
         std::array<Button, 6> buttons{};
     };
     /// The layout for a screen of widthPx x heightPx pixels with its safe area (pixels from the bottom
@@ -125,7 +125,7 @@ public:
     void StickTouch(int finger, Vector2 screen, int phase);
     /// The name of the topmost UI object at the point; "" when none.
     static std::string TopHit(Vector2 screen);
-    /// The screen position of the named control's centre; nothing for an unknown name.
+    /// Where the named control's middle is on the screen (pixels); nothing for an unknown name.
     std::optional<Vector2> ScreenPos(const std::string& name) const;
     /// A synthesised press or release with pointer 7 on the named control; false for an unknown name.
     bool Press(const std::string& name, bool down);

@@ -229,6 +229,13 @@ TEST_F(TouchTest, RebuildTriggersKeepTheVisibility) {
     EXPECT_FALSE(tc->Shown()) << "the setting switches it off";
     tc->SetVisible(true);
     EXPECT_FALSE(tc->Shown());
+
+    GameSettings::D().showTouch = true;
+    GameFlow::LabRunning = [] { return true; };
+    tc->Build();
+    EXPECT_FALSE(tc->Shown()) << "built hidden while the lab runs";
+    tc->SetVisible(true);
+    EXPECT_TRUE(tc->Shown()) << "the lab shows it for its touch scenarios";
 }
 
 // Roll buttons come after 0.1 s in the air and go after 0.15 s on the ground (demolished counts as
