@@ -1,11 +1,13 @@
 // The touch overlay over the arena as the game starts it, drawn by the real GL device with the drawn
 // skin, at a wide phone's aspect and at 1280x720, for both hands.
 #include "Content/ArenaScene.h"
+#include "Engine/Core/Resources.h"
 #include "Engine/Render/Camera.h"
 #include "Engine/Render/SceneRenderer.h"
 #include "Engine/UI/Display.h"
 #include "Engine/UI/UiImage.h"
 #include "Engine/UI/UiRenderer.h"
+#include "Engine/UI/UiSkin.h"
 #include "Runtime/Control/DynamicStick.h"
 #include "Runtime/Control/TouchControls.h"
 #include "Runtime/Match/CarController.h"
@@ -87,5 +89,27 @@ TEST_F(Screen, TheTouchOverlayOverTheArenaForBothHands) {
     const Transform* fill = tc->transform().FindPath("BOOST/boost_ring_fill");
     ASSERT_TRUE(fill);
     EXPECT_NEAR(fill->gameObject().GetComponent<UiImage>()->fillAmount, blue->boost / 100, 1e-5f);
+
+    // Without the skin: the generated discs with their labels, the plain stick.
+    Resources::Unregister(UiSkin::ResourceName);
+    UiSkin::ResetStatics();
+    GameSettings::D().leftHanded = false;
+    GameSettings::ApplyLive();
+    tc->PushStick({-1, 0});
+    Frames(8);
+    Image plain, bare;
+    Shoot(*window, 1280, 720, plain);
+    tc->SetVisible(false);
+    Shoot(*window, 1280, 720, bare);
+    tc->SetVisible(true);
+    tc->PushStick({});
+    Save(plain, "touch-arena-1280x720-plain.png");
+    for (const char* name : {"JUMP", "BOOST", "DRIFT", "CAM"}) {
+        const Vector2 at = tc->ScreenPos(name).value();
+        const Vector2 rim = at + Vector2{0.4f * tc->Control(name)->GetComponent<RectTransform>()->sizeDelta.x *
+                                             tc->Scale(),
+                                         0};
+        EXPECT_GT(Differs(At(plain, {rim.x, rim.y, 0}), At(bare, {rim.x, rim.y, 0})), 0.1f) << name << " disc";
+    }
     Display::Reset();
 }
