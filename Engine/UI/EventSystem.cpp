@@ -226,7 +226,6 @@ void EventSystem::Process(const PointerEvent& ev) {
         d.pressed = false;
         d.dragging = false;
         d.eligibleForClick = false;
-        if (ev.pointerId == PointerEvent::MouseId) Input::Devices().mouse.leftOnUi = false;
         d.pointerPress = nullptr;
         d.pointerDrag = nullptr;
         break;

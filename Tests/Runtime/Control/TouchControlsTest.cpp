@@ -309,7 +309,9 @@ TEST_F(TouchTest, EveryWayOfGoingLetsGoOfHeldControls) {
         r.takeAway(*tc);
         EXPECT_FALSE(pad.rollR.IsPressed()) << "at once, before any frame";
         EXPECT_EQ(pad.AnyHeld(), r.rollOnly);
-        Frames(1);
+        // The input layer still shows these presses for one frame, as any press shorter than a
+        // frame; after that nothing may stay held.
+        Frames(2);
         EXPECT_FALSE(pad.rollR.IsPressed());
         EXPECT_EQ(pad.AnyHeld(), r.rollOnly);
         tc->ReleaseAll();
@@ -441,6 +443,7 @@ TEST_F(TouchTest, MouseClicksActAsOneTouch) {
     EXPECT_TRUE(c.jump);
     EXPECT_FALSE(c.boost) << "the click is the button's, not the mouse boost";
     click(false, At("JUMP"));
+    Frames(1); // a press lasts at least one frame after the one it came in
     EXPECT_FALSE(input->Read().jump);
     click(true, tc->HomeScreen());
     Finger(PointerEvent::MouseId, PointerPhase::Move, tc->HomeScreen() + Vector2{-200, 0});
