@@ -10,6 +10,7 @@
 #include "Engine/UI/UiSkin.h"
 #include "Runtime/Control/BallPath.h"
 #include "Runtime/Control/BotCarInput.h"
+#include "Runtime/Control/TouchControls.h"
 #include "Runtime/Match/CarController.h"
 #include "Runtime/Match/DeviceLog.h"
 #include "Runtime/Match/GameFlow.h"
@@ -117,6 +118,18 @@ void GameStartup::Register() {
     // An arena built as the lobby's backdrop only strips itself; one loaded for play never does.
     MatchManager::BackdropLoading = &LobbyBackdrop::BuildingBackdrop;
     MatchManager::StripBackdrop = &LobbyBackdrop::Strip;
-    // The arena's overlays and match screens, made when the match starts.
-    MatchManager::EnsureAtStart = {&MatchHud::Ensure, &PauseMenu::Ensure, &ResultsScreen::Ensure};
+    // The match makes the touch overlay, the HUD, the pause menu and the results screen at start; the overlay
+    // shows the chase camera's car, and the bot-only launch modes hide it.
+    MatchManager::EnsureAtStart = {&TouchControls::Ensure, &MatchHud::Ensure, &PauseMenu::Ensure,
+                                   &ResultsScreen::Ensure};
+    TouchControls::FindChaseCamera = []() -> Component* {
+        return SceneManager::FindObjectOfType<CarCamera>();
+    };
+    TouchControls::CameraCar = [](Component& c) -> CarController* {
+        auto* cam = dynamic_cast<CarCamera*>(&c);
+        return cam ? cam->car.Get() : nullptr;
+    };
+    LaunchMode::HideTouch = [] {
+        if (TouchControls* touch = TouchControls::Instance()) touch->SetVisible(false);
+    };
 }

@@ -234,6 +234,7 @@ void HandleMouseButton(const SDL_MouseButtonEvent& e) {
     switch (e.button) {
     case SDL_BUTTON_LEFT:
         m.Set(MouseButton::Left, down);
+        if (down) m.leftOnUi = false; // the event system decides again for this press
         Input::QueuePointerEvent(
             {PointerEvent::MouseId, down ? PointerPhase::Down : PointerPhase::Up, m.position});
         break;
