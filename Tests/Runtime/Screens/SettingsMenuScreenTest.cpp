@@ -12,22 +12,9 @@
 #include "Runtime/Screens/SafeAreaFit.h"
 #include "Runtime/Screens/SettingsMenu.h"
 #include "Tests/Engine/Render/ScreenFixture.h"
+#include "Tests/Runtime/Screens/UiScreenShot.h"
 
 namespace {
-void Draw(Window& window, int w, int h, Image& out) {
-    Display::SetSize(w, h);
-    for (auto* fit : SceneManager::FindObjectsOfType<SafeAreaFit>()) fit->Fit();
-    GameObject* camGo = GameObject::Find("cam");
-    if (!camGo) {
-        camGo = GameObject::Create("cam");
-        camGo->AddComponent<Camera>()->backgroundColor = {0.2f, 0.3f, 0.25f, 1};
-    }
-    SceneRenderer renderer(window.Device());
-    UiRenderer ui;
-    renderer.SetScreenPasses({}, [&](RenderDevice& d, int tw, int th) { ui.Draw(d, UiRenderer::Pass::Overlay, tw, th); });
-    ASSERT_TRUE(renderer.RenderToImage(*camGo->GetComponent<Camera>(), w, h, out));
-}
-
 /// Fresh settings in a folder of the test's own, the drawn skin; all put back afterwards.
 struct Fresh {
     TempDataDir data;
@@ -60,23 +47,24 @@ TEST_F(Screen, TheSettingsCameraTabAndTheControlsPreviewFollowingTheTouchSetting
     ASSERT_NE(menu, nullptr);
     menu->ShowTab(SettingsMenu::Tab::Camera);
     Image camera, controls, moved;
-    Draw(*window, 1280, 720, camera);
+    DrawUiScreen(*window, 1280, 720, camera);
     Save(camera, "settings-camera-1280x720.png");
     menu->ShowTab(SettingsMenu::Tab::Controls);
-    Draw(*window, 1280, 720, controls);
+    DrawUiScreen(*window, 1280, 720, controls);
     Save(controls, "settings-controls-1280x720.png");
     menu->LabPress("leftHanded", true);
     menu->LabSlide("controlsSize", 1.4f);
-    Draw(*window, 1280, 720, moved);
+    DrawUiScreen(*window, 1280, 720, moved);
     Save(moved, "settings-controls-left-140-1280x720.png");
 
     // The camera page and the controls page differ (other rows, the preview panel on the right).
     const Changes tabs = Compare(camera, controls);
     EXPECT_GT(tabs.count, 1280 * 720 / 50);
-    // Mirroring and enlarging the controls changes only the preview, in the right part of the screen.
+    // Mirroring and enlarging the controls moves the preview's pictures (and two rows' values): the
+    // change is small and lies mostly on the right.
     const Changes preview = Compare(controls, moved);
     EXPECT_GT(preview.count, 200);
     EXPECT_GT(preview.centreX, 1280 * 0.7) << "the preview sits on the right";
-    EXPECT_LT(preview.count, 1280 * 720 / 10) << "nothing else moved";
+    EXPECT_LT(preview.count, 1280 * 720 / 10) << "the rest stays";
     SettingsMenu::Toggle();
 }
