@@ -66,5 +66,14 @@ TEST_F(Screen, TheSettingsCameraTabAndTheControlsPreviewFollowingTheTouchSetting
     EXPECT_GT(preview.count, 200);
     EXPECT_GT(preview.centreX, 1280 * 0.7) << "the preview sits on the right";
     EXPECT_LT(preview.count, 1280 * 720 / 10) << "the rest stays";
+    // The two short pages draw too.
+    Image graphics, audio;
+    menu->ShowTab(SettingsMenu::Tab::Graphics);
+    DrawUiScreen(*window, 1280, 720, graphics);
+    Save(graphics, "settings-graphics-1280x720.png");
+    menu->ShowTab(SettingsMenu::Tab::Audio);
+    DrawUiScreen(*window, 1280, 720, audio);
+    Save(audio, "settings-audio-1280x720.png");
+    EXPECT_GT(Compare(graphics, audio).count, 1000);
     SettingsMenu::Toggle();
 }
