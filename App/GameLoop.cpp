@@ -16,6 +16,7 @@
 #include "Runtime/Match/GameFlow.h"
 #include "Runtime/Match/GameTime.h"
 #include "Runtime/Match/MatchManager.h"
+#include "Runtime/Screens/PauseMenu.h"
 
 #include <algorithm>
 #include <chrono>
@@ -53,13 +54,19 @@ int GameLoop::RunWindowed(Window& window, const Options& options) {
     renderer.SetScreenPasses(
         [&](RenderDevice& d, int w, int h) { ui.Draw(d, UiRenderer::Pass::Backdrop, w, h); },
         [&](RenderDevice& d, int w, int h) { ui.Draw(d, UiRenderer::Pass::Overlay, w, h); });
+    // Every program and buffer a frame of the scene needs is made now and at each later load, so
+    // that no draw in play waits for the driver.
+    const auto warmUp = [&] { renderer.WarmUp(window.Width(), window.Height()); };
+    warmUp();
+    const int loaded = SceneManager::SceneLoaded.Subscribe([&](Scene&) { warmUp(); });
     const int hook = FrameLoop::AddHook(FrameLoop::Stage::Render, [&](float) {
         if (last && screenshot) renderer.RequestScreenshot(options.screenshotPath);
         renderer.Render(Camera::main(), window.Width(), window.Height());
     });
     FrameStats stats;
-    Clock::time_point lastFrame = start;
-    Clock::time_point next = start;
+    Clock::time_point lastFrame = Clock::now();
+    Clock::time_point next = lastFrame;
+    bool first = true;
     while (!window.CloseRequested()) {
         const Clock::time_point now = Clock::now();
         last = options.seconds > 0.0 ? std::chrono::duration<double>(now - start).count() >= options.seconds
@@ -68,11 +75,17 @@ int GameLoop::RunWindowed(Window& window, const Options& options) {
         lastFrame = now;
         window.Present();
         stats.Add(std::chrono::duration<double>(Clock::now() - now).count());
-        // The lobby answers Escape itself (its quit question ends the run); in the arena Escape still ends
-        // the windowed run, as the game has no pause menu yet.
+        // The lobby and the match's pause menu answer Escape themselves (their quit questions end the
+        // run or go back); anywhere else Escape ends the windowed run.
         const bool lobby = SceneManager::GetSceneByName(GameFlow::LobbyScene) != nullptr;
-        if (last || Application::QuitRequested() || (!lobby && Input::Devices().keyboard.IsDown(Key::Escape)))
+        const bool answered = lobby || PauseMenu::Instance();
+        if (last || Application::QuitRequested() ||
+            (!answered && Input::Devices().keyboard.IsDown(Key::Escape)))
             break;
+        // The first frame starts every object; game time starts after it, so that the second frame
+        // does not run the fixed steps of that start-up.
+        if (first) next = lastFrame = Clock::now();
+        first = false;
 
         // -1 is the platform's default, 60 on the desktop.
         const int fps = Application::targetFrameRate < 0 ? 60 : Application::targetFrameRate;
@@ -87,6 +100,7 @@ int GameLoop::RunWindowed(Window& window, const Options& options) {
         }
     }
     FrameLoop::RemoveHook(hook);
+    SceneManager::SceneLoaded.Unsubscribe(loaded);
     stats.Report();
     if (!screenshot) return 0;
     // A screenshot run is for its picture: without it the run failed.

@@ -26,6 +26,9 @@
 #include "Runtime/Presentation/CarLook.h"
 #include "Runtime/Screens/SettingsMenu.h"
 #include "Runtime/Screens/LobbyBackdrop.h"
+#include "Runtime/Screens/MatchHud.h"
+#include "Runtime/Screens/PauseMenu.h"
+#include "Runtime/Screens/ResultsScreen.h"
 #include "Server/EmbeddedLobby.h"
 
 namespace {
@@ -85,6 +88,11 @@ void GameStartup::Register() {
     // Quitting to the lobby scene leaves the online lobby.
     GameFlow::LeaveLobby = [] { OnlineLobby::Instance().Leave(); };
 
+    // The lite-mode probe measures only while the scene's match is being played.
+    PerfProbe::MatchPlaying = [] {
+        const MatchManager* match = SceneManager::FindObjectOfType<MatchManager>();
+        return match && match->CurrentPhase() == MatchManager::Phase::Playing;
+    };
     // A goal shakes the chase camera.
     GoalBlast::ShakeCamera = &CarCamera::ShakeForGoal;
     // 2v2 copies the arena's cars the way the arena builds them.
@@ -113,4 +121,6 @@ void GameStartup::Register() {
     // An arena built as the lobby's backdrop only strips itself; one loaded for play never does.
     MatchManager::BackdropLoading = &LobbyBackdrop::BuildingBackdrop;
     MatchManager::StripBackdrop = &LobbyBackdrop::Strip;
+    // The arena's overlays and match screens, made when the match starts.
+    MatchManager::EnsureAtStart = {&MatchHud::Ensure, &PauseMenu::Ensure, &ResultsScreen::Ensure};
 }

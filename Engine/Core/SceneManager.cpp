@@ -116,6 +116,7 @@ Scene* SceneManager::Build(const std::string& name, LoadSceneMode mode) {
     if (mode == LoadSceneMode::Additive && previous && previous->loaded) active = previous;
     // Activation: creation hooks in creation order.
     Activate(made);
+    if (scene.IsLoaded()) SceneLoaded.Raise(scene);
     return &scene;
 }
 

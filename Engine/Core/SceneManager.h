@@ -1,5 +1,6 @@
 #pragma once
 #include "Engine/Core/AsyncOperation.h"
+#include "Engine/Core/Event.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Scene.h"
 
@@ -40,6 +41,10 @@ public:
     static Scene& CreateScene(const std::string& name);
     /// Objects of the scene are destroyed at the end of the frame.
     static void UnloadScene(Scene& scene);
+
+    /// Raised by every load once the new scene's objects have had their creation hooks, before the
+    /// first frame that shows it (the renderer builds what the scene will draw).
+    static inline Event<Scene&> SceneLoaded;
 
     static Scene* ActiveScene();
     /// Refused, with a warning, for an unloaded scene.

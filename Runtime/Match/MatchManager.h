@@ -87,6 +87,8 @@ public:
     int OrangeScore() const { return orangeScore; }
     float TimeLeft() const { return timeLeft; }
     bool Overtime() const { return overtime; }
+    /// seconds played in overtime (s)
+    float OvertimeTime() const { return overtimeTime; }
     const std::string& Winner() const { return winner; }
     const std::string& Banner() const { return banner; }
     int KickoffIndex() const { return kickoffIndex; }
