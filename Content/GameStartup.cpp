@@ -25,6 +25,7 @@
 #include "Runtime/Presentation/BallLook.h"
 #include "Runtime/Presentation/CarCamera.h"
 #include "Runtime/Presentation/CarLook.h"
+#include "Runtime/Screens/SettingsMenu.h"
 #include "Runtime/Screens/LobbyBackdrop.h"
 #include "Runtime/Screens/MatchHud.h"
 #include "Runtime/Screens/PauseMenu.h"
@@ -68,12 +69,15 @@ void GameStartup::Register() {
     StartupHooks::Add(Stage::BeforeSceneLoad, "BallPath.ResetStatics", &BallPath::ResetStatics);
     StartupHooks::Add(Stage::BeforeSceneLoad, "CarCamera.ResetShake", &CarCamera::ResetShake);
     StartupHooks::Add(Stage::BeforeSceneLoad, "UiSkin.ResetStatics", &UiSkin::ResetStatics);
+    StartupHooks::Add(Stage::BeforeSceneLoad, "SettingsMenu.ResetStatics", &SettingsMenu::ResetStatics);
     StartupHooks::Add(Stage::BeforeSceneLoad, "LobbyBackdrop.ResetStatics", &LobbyBackdrop::ResetStatics);
     // The lobby client answers its callers once per frame, at the frame's start.
     StartupHooks::Add(Stage::BeforeSceneLoad, "LobbyClient.Boot", &LobbyClient::Boot);
     // Post-scene stage: load the settings (lite mode is decided there), then apply launch options.
     StartupHooks::Add(Stage::AfterSceneLoad, "GameSettings.Boot", &GameSettings::Boot);
     StartupHooks::Add(Stage::AfterSceneLoad, "LaunchMode.Boot", &LaunchMode::Boot);
+    // The one settings overlay, kept across scene loads; it reads the record loaded just above.
+    StartupHooks::Add(Stage::AfterSceneLoad, "SettingsMenu.Boot", &SettingsMenu::Boot);
 
     // The settings' master volume is the output's.
     GameSettings::SetMasterVolume = &AudioListener::SetVolume;
