@@ -10,6 +10,7 @@
 #include "Runtime/Match/BoostPad.h"
 #include "Runtime/Match/CarController.h"
 #include "Runtime/Match/Cosmetics.h"
+#include "Runtime/Match/GameEvents.h"
 #include "Runtime/Match/GameFlow.h"
 #include "Runtime/Match/GameSettings.h"
 #include "Runtime/Match/GameTime.h"
@@ -261,11 +262,9 @@ void NetSim::BeginGuest(const std::string& address, bool online) {
     arenaWaitStart = Now();
     Subscribe();
     NetLink& link = NetLink::Get();
-    // A failure to start arrives as Lost, like one to connect.
-    if (online)
-        link.JoinOnline(address);
-    else
-        link.Join(address, NetProtocol::Port);
+    const bool started = online ? link.JoinOnline(address) : link.Join(address, NetProtocol::Port);
+    // A connection that could not even start (no such address) ends the join as a lost one does.
+    if (!started) OnLost(link.Status());
 }
 
 void NetSim::StopNet(const std::string& why) {
@@ -974,7 +973,7 @@ void NetSim::ApplyState() {
     world->Load(incoming);
     tick = incoming.tick;
     needSync = false;
-    GoalNews(incoming.match);
+    GoalNews(incoming);
     lastPads = incomingPads;
     MatchNews(incoming.match);
     LogLine();
@@ -982,12 +981,29 @@ void NetSim::ApplyState() {
 
 void NetSim::GuestSendInputs() {}
 
-void NetSim::GoalNews(const MatchManager::State& m) {
-    (void)m;
+void NetSim::GoalNews(const SimWorld::State& s) {
+    const MatchManager::State& m = s.match;
+    if (scoreKnown) {
+        const Vector3 at = s.blast.active ? s.blast.origin : s.ball.pos;
+        if (m.blue > lastBlue)
+            GameEvents::RaiseGoal("Blue", at);
+        else if (m.orange > lastOrange)
+            GameEvents::RaiseGoal("Orange", at);
+    }
+    lastBlue = m.blue;
+    lastOrange = m.orange;
+    scoreKnown = true;
 }
 
 void NetSim::MatchNews(const MatchManager::State& m) {
-    (void)m;
+    MatchManager* rules = match.Get();
+    if (newsKnown && rules) {
+        if (m.overtime && !newsOvertime) rules->TellOvertime();
+        if (m.phase == MatchManager::Phase::Ended && newsPhase != MatchManager::Phase::Ended) rules->TellEnd();
+    }
+    newsOvertime = m.overtime;
+    newsPhase = m.phase;
+    newsKnown = true;
 }
 
 void NetSim::SmoothOn() {}

@@ -244,7 +244,9 @@ private:
     /// After every per-frame update: this device's inputs to the host.
     void GuestSendInputs();
     void ApplyState();
-    void GoalNews(const MatchManager::State& m);
+    /// A goal seen in a host state raises the goal event; the first state and a new match raise none.
+    void GoalNews(const SimWorld::State& s);
+    /// Overtime and the end seen in a host state are told as the host's match rules told them.
     void MatchNews(const MatchManager::State& m);
     /// Smoothing of the drawn cars and ball: set up, snapped to the bodies, taken away.
     void SmoothOn();
