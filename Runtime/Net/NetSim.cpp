@@ -499,7 +499,7 @@ void NetSim::OnWelcome(const NetWelcome& w) {
     if (world) {
         const std::vector<std::string> cars = SplitCars(w.Cars);
         for (size_t s = 0; s < cars.size() && s < slotCar.size(); ++s)
-            if (cars[s] != slotCar[s]) ApplyCar(static_cast<int>(s), cars[s]);
+            if (KnownCar(cars[s]) && cars[s] != slotCar[s]) ApplyCar(static_cast<int>(s), cars[s]);
         Log::Info("NET guest: room now " + w.Cars + "  people " + w.Humans + "  ready " + w.Ready + "  " +
                   PhaseWord(w.Phase == 0));
         ApplyRoom(w);
@@ -542,7 +542,13 @@ void NetSim::GuestArenaWait() {
 }
 
 void NetSim::GuestSetup(const NetWelcome& w) {
-    Setup(SplitCars(w.Cars), w.Ball);
+    // Only catalogue ids come through; a seat with any other shows its loadout car.
+    std::vector<std::string> cars = SplitCars(w.Cars);
+    for (std::string& id : cars)
+        if (!KnownCar(id)) id.clear();
+    const bool ballKnown = std::find(Cosmetics::BallIds.begin(), Cosmetics::BallIds.end(), w.Ball) !=
+                           Cosmetics::BallIds.end();
+    Setup(cars, ballKnown ? w.Ball : GameSettings::D().ballId);
     if (!world) {
         BackToLobby("label_st_failed", "no arena to play in");
         return;
