@@ -246,3 +246,31 @@ TEST_F(NetSimRoomTest, AGuestLeavingMidMatchHandsItsCarToTheSeatBot) {
     EXPECT_TRUE(moved);
     EXPECT_TRUE(sim.Playing());
 }
+
+TEST_F(NetSimRoomTest, AQuickRoomStartsAtOnceAndSearchesAFullMinuteWheneverItIsAloneAgain) {
+    NetSim& sim = Host(1, true);
+    EXPECT_TRUE(sim.Searching());
+    EXPECT_FLOAT_EQ(sim.SearchLeft(), 60.0f);
+    Frames(120, 0.25);
+    EXPECT_NEAR(sim.SearchLeft(), 30.0f, 0.01f);
+    FakeEnd& a = Seated("A");
+    EXPECT_TRUE(sim.Playing()) << "a quick room starts as soon as a guest sits";
+    EXPECT_FALSE(sim.Searching());
+    sim.RequestRoom();
+    Step(2);
+    ASSERT_TRUE(sim.InRoom());
+    Frames(160, 0.25);
+    EXPECT_TRUE(sim.On()) << "not alone: no time-out";
+    a.t.Stop();
+    Step();
+    EXPECT_TRUE(sim.Searching());
+    EXPECT_NEAR(sim.SearchLeft(), 60.0f, 0.05f) << "a fresh minute";
+    LogCapture log;
+    Frames(236, 0.25);
+    EXPECT_TRUE(sim.On());
+    Frames(8, 0.25);
+    EXPECT_FALSE(sim.On());
+    EXPECT_EQ(NetSim::LastMessage, "label_st_no_players");
+    EXPECT_EQ(Logged(log, "NET stopped: nobody came in 60 s"), 1);
+    EXPECT_EQ(sim.SearchLeft(), 0.0f) << "never below 0";
+}
