@@ -4,6 +4,7 @@
 #include "Engine/Core/Application.h"
 #include "Engine/Core/StartupHooks.h"
 #include "Engine/Online/LobbyClient.h"
+#include "Engine/UI/UiSkin.h"
 #include "Runtime/Control/BallPath.h"
 #include "Runtime/Match/DeviceLog.h"
 #include "Runtime/Match/GameFlow.h"
@@ -36,6 +37,7 @@ void GameStartup::Register() {
     StartupHooks::Add(Stage::BeforeSceneLoad, "Sim.ResetStatics", &Sim::ResetStatics);
     StartupHooks::Add(Stage::BeforeSceneLoad, "BallPath.ResetStatics", &BallPath::ResetStatics);
     StartupHooks::Add(Stage::BeforeSceneLoad, "CarCamera.ResetShake", &CarCamera::ResetShake);
+    StartupHooks::Add(Stage::BeforeSceneLoad, "UiSkin.ResetStatics", &UiSkin::ResetStatics);
     StartupHooks::Add(Stage::BeforeSceneLoad, "NetLaunch.ResetStatics", &NetLaunch::ResetStatics);
     // The lobby client answers its callers once per frame, at the frame's start.
     StartupHooks::Add(Stage::BeforeSceneLoad, "LobbyClient.Boot", &LobbyClient::Boot);
