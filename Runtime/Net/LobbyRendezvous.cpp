@@ -23,7 +23,7 @@ void LobbyRendezvous::Unregister(const std::string& socketName) {
 }
 
 void LobbyRendezvous::Resolve(const std::string& hostUserId, const std::string& socketName, Resolved done) {
-    client.Resolve(hostUserId, socketName, ResolveWaitSeconds,
+    client.Resolve(hostUserId, socketName, waitSeconds,
                    [done = std::move(done)](OnlineResult r, const std::string& address, uint16_t port) {
                        if (r == OnlineResult::Success)
                            done(Endpoint{address, port});

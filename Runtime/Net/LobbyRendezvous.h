@@ -7,10 +7,11 @@ class LobbyClient;
 /// connection, a guest asks the service where a host's socket listens.
 class LobbyRendezvous : public RelayRendezvous {
 public:
-    /// how long a guest waits for a host that is still loading its arena (s)
+    /// how long a guest waits by default for a host that is still loading its arena (s)
     static constexpr double ResolveWaitSeconds = 10.0;
 
-    explicit LobbyRendezvous(LobbyClient& client) : client(client) {}
+    explicit LobbyRendezvous(LobbyClient& client, double waitSeconds = ResolveWaitSeconds)
+        : client(client), waitSeconds(waitSeconds) {}
     /// The one on the game's shared lobby client.
     static LobbyRendezvous& Shared();
 
@@ -21,4 +22,5 @@ public:
 
 private:
     LobbyClient& client;
+    double waitSeconds;
 };
