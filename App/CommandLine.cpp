@@ -84,17 +84,28 @@ const std::vector<Option>& Table() {
         {Id::NetSwitch, {"-netmatch"}, "S", "online: every match lasts S seconds (not a number: unchanged)"},
         {Id::NetSwitch, {"-netsit"}, "TEAM", "online guest: ask once for a free seat of Blue or Orange"},
         {Id::NetSwitch, {"-netlead"}, nullptr, "online: Blue starts every match one goal up"},
-        {Id::NetSwitch, {"-netping"}, "MS", "online test: add a round trip of MS whole milliseconds (0..10000)"},
-        {Id::NetSwitch, {"-netloss"}, "FRACTION", "online test: lose this share of unreliable messages (0..1)"},
+        {Id::NetSwitch,
+         {"-netping"},
+         "MS",
+         "online test: add a round trip of MS whole milliseconds (0..10000)"},
+        {Id::NetSwitch,
+         {"-netloss"},
+         "FRACTION",
+         "online test: lose this share of unreliable messages (0..1)"},
         {Id::NetSwitch, {"-nethitch"}, "S", "online guest test: stall 300 ms every S seconds (at least 1)"},
-        {Id::FreshId, {"-vbFreshId"}, nullptr, "a new online identity: the device id is made anew (any case)", true},
+        {Id::FreshId,
+         {"-vbFreshId"},
+         nullptr,
+         "a new online identity: the device id is made anew (any case)",
+         true},
     };
     return options;
 }
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -186,7 +197,8 @@ bool CommandLine::Parse(const std::vector<std::string>& args, Options& out, std:
             break;
         case Id::NetJoin:
             if (!IsIPv4(value)) {
-                error = fmt::format("{} takes a numeric IPv4 address such as 127.0.0.1, not {}", arg, Quoted(value));
+                error = fmt::format("{} takes a numeric IPv4 address such as 127.0.0.1, not {}", arg,
+                                    Quoted(value));
                 return false;
             }
             o.online = true;

@@ -148,7 +148,8 @@ int GameLoop::RunHeadlessOnline(double maxSeconds) {
     const int goalSub = GameEvents::Goal.Subscribe(
         [](const std::string& team, Vector3) { Log::Infof("FLOW goal {}", team); });
     const Clock::time_point start = Clock::now();
-    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60.0));
+    const auto period =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60.0));
     Clock::time_point last = start, next = start;
     Clock::time_point endedAt{}, stoppedAt{};
     bool began = false, stopped = false;

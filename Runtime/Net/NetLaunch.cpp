@@ -90,12 +90,15 @@ NetLaunch::Wish NetLaunch::Read(const std::vector<std::string>& args, const Read
         } else if (a == "-netsit") {
             NetSim::TestSitTeam = args[++i];
         } else if (a == "-netping") {
-            if (const std::optional<int> ms = Whole(args[++i])) NetLink::FakePingMs = std::clamp(*ms, 0, LongestPingMs);
+            if (const std::optional<int> ms = Whole(args[++i]))
+                NetLink::FakePingMs = std::clamp(*ms, 0, LongestPingMs);
         } else if (a == "-netloss") {
-            if (const std::optional<float> f = Float(args[++i])) NetLink::FakeLoss = std::clamp(*f, 0.0f, 1.0f);
+            if (const std::optional<float> f = Float(args[++i]))
+                NetLink::FakeLoss = std::clamp(*f, 0.0f, 1.0f);
         } else if (a == "-nethitch") {
             SetHitch(args[++i]);
-        } else if (a == "-extra" || a == "-seconds" || a == "-screenshot" || a == "--lobby" || a == "--profile") {
+        } else if (a == "-extra" || a == "-seconds" || a == "-screenshot" || a == "--lobby" ||
+                   a == "--profile") {
             // Another part's option: its value is no option of ours.
             ++i;
         }

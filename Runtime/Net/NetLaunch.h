@@ -9,7 +9,7 @@
 /// Online play straight from the launch options and extras: hosting or joining on the local network,
 /// an online quick match, and the network test switches of NetSim and NetLink. Boot reads them once;
 /// when a network launch is wanted it puts this component on the persistent object "NET_LAUNCH",
-/// which waits in the arena for the match rules and then begins the session.
+/// which begins the session a frame after the arena's rules stand.
 class NetLaunch : public Component {
 public:
     /// What the options ask for, before anything is started.

@@ -15,14 +15,14 @@
 #include "Runtime/Match/GameSettings.h"
 #include "Runtime/Match/GameTime.h"
 #include "Runtime/Match/Sim.h"
-#include "Runtime/Presentation/BallLook.h"
-#include "Runtime/Presentation/CarCamera.h"
-#include "Runtime/Presentation/CarLook.h"
 #include "Runtime/Net/NetCodec.h"
 #include "Runtime/Net/NetLink.h"
 #include "Runtime/Net/NetProtocol.h"
 #include "Runtime/Net/NetReader.h"
 #include "Runtime/Net/OnlineLobby.h"
+#include "Runtime/Presentation/BallLook.h"
+#include "Runtime/Presentation/CarCamera.h"
+#include "Runtime/Presentation/CarLook.h"
 
 #include <fmt/format.h>
 
@@ -49,7 +49,8 @@ bool KnownCar(const std::string& id) {
 
 bool SameText(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -193,8 +194,8 @@ void NetSim::Subscribe() {
     NetLink& link = NetLink::Get();
     if (role == Role::Host) {
         subs[0] = link.HelloReceived.Subscribe([this](int id, const NetHello& h) { OnHello(id, h); });
-        subs[1] = link.InputsReceived.Subscribe(
-            [this](int id, const std::vector<uint8_t>& d) { OnInputs(id, d); });
+        subs[1] =
+            link.InputsReceived.Subscribe([this](int id, const std::vector<uint8_t>& d) { OnInputs(id, d); });
         subs[2] = link.SeatReceived.Subscribe([this](int id, const NetSeat& s) { OnSeat(id, s); });
         subs[3] = link.GuestLeft.Subscribe([this](int id) { OnGuestLeft(id); });
     } else {
@@ -221,7 +222,7 @@ void NetSim::Unsubscribe() {
 bool NetSim::BeginHost(bool online, bool quickRoom) {
     StopNet("hosting anew");
     MatchManager* m = FindMatch();
-    // The world is built over the arena's match; without one there is nothing to host.
+    // No arena loaded means no match rules to build the netcode world on.
     if (!m) {
         Log::Warning("NET could not host: no arena is loaded");
         return false;
@@ -425,7 +426,8 @@ void NetSim::Bind() {
 // Handshake
 
 void NetSim::OnConnected() {
-    NetLink::Get().SendHello(NetHello{NetProtocol::Version, OnlineLobby::DeviceName(), GameSettings::D().carId});
+    NetLink::Get().SendHello(
+        NetHello{NetProtocol::Version, OnlineLobby::DeviceName(), GameSettings::D().carId});
 }
 
 void NetSim::OnHello(int id, const NetHello& h) {
@@ -493,7 +495,8 @@ int NetSim::FreeSlot() const {
 void NetSim::OnWelcome(const NetWelcome& w) {
     if (!w.Accepted) {
         Log::Warning("NET refused: " + w.Reason);
-        BackToLobby(w.Reason.find("FULL") != std::string::npos ? "label_st_full" : "label_st_failed", w.Reason);
+        BackToLobby(w.Reason.find("FULL") != std::string::npos ? "label_st_full" : "label_st_failed",
+                    w.Reason);
         return;
     }
     if (world) {
@@ -546,8 +549,8 @@ void NetSim::GuestSetup(const NetWelcome& w) {
     std::vector<std::string> cars = SplitCars(w.Cars);
     for (std::string& id : cars)
         if (!KnownCar(id)) id.clear();
-    const bool ballKnown = std::find(Cosmetics::BallIds.begin(), Cosmetics::BallIds.end(), w.Ball) !=
-                           Cosmetics::BallIds.end();
+    const bool ballKnown =
+        std::find(Cosmetics::BallIds.begin(), Cosmetics::BallIds.end(), w.Ball) != Cosmetics::BallIds.end();
     Setup(cars, ballKnown ? w.Ball : GameSettings::D().ballId);
     if (!world) {
         BackToLobby("label_st_failed", "no arena to play in");
@@ -655,7 +658,8 @@ void NetSim::FlushRoster() {
     }
     for (const auto& [id, g] : guests)
         NetLink::Get().SendWelcome(id, Roster(g, cars, humans, ready));
-    Log::Info("NET room: cars " + cars + "  people " + humans + "  ready " + ready + "  " + PhaseWord(inRoom));
+    Log::Info("NET room: cars " + cars + "  people " + humans + "  ready " + ready + "  " +
+              PhaseWord(inRoom));
 }
 
 void NetSim::TapSeat(int s) {
@@ -871,8 +875,8 @@ void NetSim::HostTick() {
             NetLink::Get().SendState(id, packet);
             if (!firstStateLogged) {
                 firstStateLogged = true;
-                Log::Infof("NET state packet {} bytes for {} cars (limits: LAN 1282, relay 1170)", packet.size(),
-                           SeatCount());
+                Log::Infof("NET state packet {} bytes for {} cars (limits: LAN 1282, relay 1170)",
+                           packet.size(), SeatCount());
             }
         }
         counters.StatesSent += 1;
@@ -934,8 +938,8 @@ void NetSim::LogLine() {
         std::string each;
         for (const auto& [id, g] : guests)
             each += fmt::format("  [{} slot {}: +{} early, late {}]", g.name, g.slot, g.lead, g.late);
-        Log::Infof("NET host tick {}  states sent {}  guests {}  guest inputs {:+d} ticks early  late {}{}", tick,
-                   counters.StatesSent, guests.size(), inputLead, counters.LateInputs, each);
+        Log::Infof("NET host tick {}  states sent {}  guests {}  guest inputs {:+d} ticks early  late {}{}",
+                   tick, counters.StatesSent, guests.size(), inputLead, counters.LateInputs, each);
         return;
     }
     Log::Info(fmt::format("NET guest tick {}  ping {:.0f} ms  states in {} used {}  right {}  ", tick,
@@ -944,8 +948,9 @@ void NetSim::LogLine() {
               fmt::format("rollbacks {} (host input {}, world {}: {})  replayed {} ticks (max {:.2f} ms)  ",
                           counters.Rollbacks, counters.ByHostInput, counters.ByWorld, lastWhy,
                           counters.ReplayedTicks, counters.ReplayMsMax) +
-              fmt::format("correction max {:.1f} cm (worst {:.1f})  lead {:+d}  x{:.2f}", counters.CorrMax * 100.0f,
-                          counters.CorrWorst * 100.0f, inputLead, GameTime::Nudge()));
+              fmt::format("correction max {:.1f} cm (worst {:.1f})  lead {:+d}  x{:.2f}",
+                          counters.CorrMax * 100.0f, counters.CorrWorst * 100.0f, inputLead,
+                          GameTime::Nudge()));
     counters.CorrMax = 0.0f;
 }
 
@@ -1005,7 +1010,8 @@ void NetSim::MatchNews(const MatchManager::State& m) {
     MatchManager* rules = match.Get();
     if (newsKnown && rules) {
         if (m.overtime && !newsOvertime) rules->TellOvertime();
-        if (m.phase == MatchManager::Phase::Ended && newsPhase != MatchManager::Phase::Ended) rules->TellEnd();
+        if (m.phase == MatchManager::Phase::Ended && newsPhase != MatchManager::Phase::Ended)
+            rules->TellEnd();
     }
     newsOvertime = m.overtime;
     newsPhase = m.phase;

@@ -1,7 +1,7 @@
 #pragma once
 #include "Engine/Core/Component.h"
-#include "Engine/Core/Handle.h"
 #include "Engine/Core/Event.h"
+#include "Engine/Core/Handle.h"
 #include "Runtime/Match/CarInput.h"
 #include "Runtime/Match/MatchManager.h"
 #include "Runtime/Match/SimWorld.h"
@@ -58,7 +58,7 @@ public:
         int slot = 0;
         /// ticks early its newest input arrived, clamped to 16 bits
         int lead = 3;
-        /// ticks in this match for which its input was missing
+        /// how often this match stepped without its pad
         int late = 0;
         std::string name;
         /// its car id, only when it is in the catalogue
@@ -66,7 +66,7 @@ public:
         NetPad last;
         bool ready = false;
         std::array<NetPad, Ring> pads{};
-        /// the tick each entry of pads belongs to; -1 empty
+        /// which tick each pad was filed under; -1 for an empty entry
         std::array<int, Ring> padTick{};
     };
 
@@ -90,7 +90,7 @@ public:
         int ByWorld = 0;
         /// longest replay (ms)
         float ReplayMsMax = 0.0f;
-        /// largest correction since the last status line, and overall (m)
+        /// biggest correction since the status line was last written, and of all (m)
         float CorrMax = 0.0f;
         float CorrWorst = 0.0f;
     };

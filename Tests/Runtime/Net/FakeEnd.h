@@ -37,11 +37,13 @@ public:
         }
     }
     void Send(const NetMessage& m) {
-        const bool reliable = !std::holds_alternative<NetInputs>(m) && !std::holds_alternative<NetStatePacket>(m);
+        const bool reliable =
+            !std::holds_alternative<NetInputs>(m) && !std::holds_alternative<NetStatePacket>(m);
         t.Send(connection, reliable ? NetTransport::Channel::Reliable : NetTransport::Channel::Unreliable,
                NetMessages::Encode(m));
     }
-    void Hello(const std::string& name = "Peer", int version = NetProtocol::Version, const std::string& car = "nasl") {
+    void Hello(const std::string& name = "Peer", int version = NetProtocol::Version,
+               const std::string& car = "nasl") {
         Send(NetHello{version, name, car});
     }
     /// An input packet: newest tick, then the pads newest first.
@@ -65,4 +67,3 @@ public:
     std::vector<NetSeat> seats;
     std::vector<std::vector<uint8_t>> inputs;
 };
-

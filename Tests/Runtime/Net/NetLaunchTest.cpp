@@ -19,10 +19,9 @@ protected:
         bool operator==(const Switches&) const = default;
     };
     static Switches Now() {
-        return {NetSim::BotDrives,      NetSim::AutoStart,      NetSim::AutoReady,
-                NetSim::TestLead,       NetSim::TestStartAfter, NetSim::TestMatchSeconds,
-                NetSim::TestHitchEvery, NetSim::TestSitTeam,    NetLink::FakePingMs,
-                NetLink::FakeLoss};
+        return {NetSim::BotDrives,      NetSim::AutoStart,        NetSim::AutoReady,      NetSim::TestLead,
+                NetSim::TestStartAfter, NetSim::TestMatchSeconds, NetSim::TestHitchEvery, NetSim::TestSitTeam,
+                NetLink::FakePingMs,    NetLink::FakeLoss};
     }
     static NetLaunch::ReadExtra Extras(std::map<std::string, std::string> extras) {
         return [extras](const std::string& key) -> std::optional<std::string> {
@@ -62,13 +61,12 @@ TEST_F(NetLaunchTest, ReadTable) {
         {{}, {{"net", "host"}}, {"", true, false, 1}, off},
         {{"-netquick", "-teams2", "-nethost"}, {}, {"", true, true, 2}, off},
         {{"-NETHOST", "-NetBot"}, {}, {}, off},
-        {{"-netbot", "-netauto", "-netready", "-netlead"},
-         {},
-         {},
-         with([](Switches& s) { s.bot = s.autoStart = s.autoReady = s.lead = true; })},
-        {{}, {{"netbot", "1"}, {"netauto", "1"}, {"netready", "0"}},
-         {},
-         with([](Switches& s) { s.bot = s.autoStart = true; })},
+        {{"-netbot", "-netauto", "-netready", "-netlead"}, {}, {}, with([](Switches& s) {
+             s.bot = s.autoStart = s.autoReady = s.lead = true;
+         })},
+        {{}, {{"netbot", "1"}, {"netauto", "1"}, {"netready", "0"}}, {}, with([](Switches& s) {
+             s.bot = s.autoStart = true;
+         })},
         {{"-netstart", "2.5", "-netmatch", "30"}, {}, {}, with([](Switches& s) {
              s.startAfter = 2.5f;
              s.matchSeconds = 30.0f;

@@ -79,11 +79,26 @@ TEST_F(NetSimGuestTest, RosterTable) {
         bool inRoom;
         int slot;
     } cases[] = {
-        {"a short Ready counts the missing seats ready", Roster(2, 2, 0, "1010", "1"), {1, 0, 1, 0}, {1, 1, 1, 1}, true, 2},
-        {"a missing Humans character is a bot", Roster(2, 2, 0, "1", "1101"), {1, 0, 0, 0}, {1, 1, 0, 1}, true, 2},
+        {"a short Ready counts the missing seats ready",
+         Roster(2, 2, 0, "1010", "1"),
+         {1, 0, 1, 0},
+         {1, 1, 1, 1},
+         true,
+         2},
+        {"a missing Humans character is a bot",
+         Roster(2, 2, 0, "1", "1101"),
+         {1, 0, 0, 0},
+         {1, 1, 0, 1},
+         true,
+         2},
         {"a new slot", Roster(2, 3, 0, "1001", "1100"), {1, 0, 0, 1}, {1, 1, 0, 0}, true, 3},
         {"phase 1 leaves the room", Roster(2, 2, 1, "1010", "1111"), {1, 0, 1, 0}, {1, 1, 1, 1}, false, 2},
-        {"an unknown phase changes nothing", Roster(2, 2, 7, "1010", "1111"), {1, 0, 1, 0}, {1, 1, 1, 1}, true, 2},
+        {"an unknown phase changes nothing",
+         Roster(2, 2, 7, "1010", "1111"),
+         {1, 0, 1, 0},
+         {1, 1, 1, 1},
+         true,
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

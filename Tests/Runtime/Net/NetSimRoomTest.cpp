@@ -200,11 +200,8 @@ TEST_F(NetSimRoomTest, ReadyStartAndTheRosterStrings) {
 }
 
 TEST_F(NetSimRoomTest, RematchGoesBackToTheRoomWithEveryGuestUnready) {
-    NetSim& sim = Host(1);
-    FakeEnd& a = Seated("A");
-    a.Send(NetSeat{-1, 1});
-    Step(2);
-    sim.PressStart();
+    FakeEnd& a = Playing();
+    NetSim& sim = *NetSim::Instance();
     Step(10);
     LogCapture log;
     sim.RequestRoom();
@@ -225,16 +222,13 @@ TEST_F(NetSimRoomTest, RematchGoesBackToTheRoomWithEveryGuestUnready) {
 }
 
 TEST_F(NetSimRoomTest, AGuestLeavingMidMatchHandsItsCarToTheSeatBot) {
-    NetSim& sim = Host(1);
-    FakeEnd& a = Seated("A");
-    a.Send(NetSeat{-1, 1});
-    Step(2);
-    sim.PressStart();
+    FakeEnd& a = Playing();
+    NetSim& sim = *NetSim::Instance();
     Step(30);
     LogCapture log;
     a.t.Stop();
     Step();
-    EXPECT_EQ(Logged(log, "NET host: A left, a bot drives Car_Orange now"), 1);
+    EXPECT_EQ(Logged(log, "NET host: P left, a bot drives Car_Orange now"), 1);
     EXPECT_EQ(sim.GuestTotal(), 0);
     EXPECT_EQ(sim.Kind(1), NetSim::SeatKind::Bot);
     // The bot's own reading, quantised, is what the seat's car gets from now on.

@@ -9,16 +9,6 @@
 namespace {
 class NetSimTickTest : public NetSimWorld {
 protected:
-    /// A 1v1 match running with one fake guest on seat 1.
-    FakeEnd& Playing(const std::vector<std::string>& args = {}) {
-        NetSim& sim = Host(1, false, args);
-        FakeEnd& p = Seated("P");
-        p.Send(NetSeat{-1, 1});
-        Step(2);
-        sim.PressStart();
-        Step();
-        return p;
-    }
     static NetPad Throttle(int v) {
         NetPad p;
         p.throttle = static_cast<int8_t>(v);
@@ -69,7 +59,13 @@ TEST_F(NetSimTickTest, HostileInputPacketsAreReadSafely) {
         return w.ToArray();
     };
     const Case cases[] = {
-        {"shorter than its header", [](int) { return std::vector<uint8_t>{1, 2, 3, 4}; }, INT_MIN, {}, {0}},
+        {"shorter than its header",
+         [](int) {
+             return std::vector<uint8_t>{1, 2, 3, 4};
+         },
+         INT_MIN,
+         {},
+         {0}},
         {"a pad 256 ticks ahead", [&](int t) { return packet(t + 256, 1, 7, 1); }, 256, {}, {256, 0}},
         {"the last pad inside the window", [&](int t) { return packet(t + 255, 1, 7, 1); }, 255, {255}, {}},
         {"newest near INT_MAX", [&](int) { return packet(INT_MAX, 3, 21, 1); }, 32767, {}, {0}},

@@ -2,7 +2,6 @@
 // The online session in the game as main() starts it, with the link on the in-memory transport, and
 // scripted peers on the other end: a fake guest that talks to a real host, a fake host that talks to
 // a real guest. Peers send and read the real message bytes.
-#include "Tests/Runtime/Net/FakeEnd.h"
 #include "Runtime/Net/NetCodec.h"
 #include "Runtime/Net/NetLaunch.h"
 #include "Runtime/Net/NetLink.h"
@@ -10,6 +9,7 @@
 #include "Runtime/Net/NetProtocol.h"
 #include "Runtime/Net/NetSim.h"
 #include "Tests/Content/GameFixture.h"
+#include "Tests/Runtime/Net/FakeEnd.h"
 
 #include <memory>
 #include <optional>
@@ -52,6 +52,16 @@ protected:
     FakeEnd& Seated(const std::string& name = "Peer") {
         FakeEnd& p = Peer();
         p.Hello(name);
+        Step();
+        return p;
+    }
+    /// A 1v1 match started from the room, with one ready fake guest on seat 1.
+    FakeEnd& Playing(const std::vector<std::string>& args = {}) {
+        NetSim& sim = Host(1, false, args);
+        FakeEnd& p = Seated("P");
+        p.Send(NetSeat{-1, 1});
+        Step(2);
+        sim.PressStart();
         Step();
         return p;
     }
