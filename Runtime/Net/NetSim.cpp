@@ -885,7 +885,8 @@ void NetSim::HostTick() {
         const size_t k = static_cast<size_t>(i);
         NetPad pad;
         if (i == mySlot) {
-            if (local) pad = NetPad::From(local->Read());
+            // The input is a component on the car; it reads as gone with it.
+            if (local && localComponent) pad = NetPad::From(local->Read());
             myPads[e] = pad;
         } else if (Guest* g = slotGuest[k]) {
             if (g->padTick[e] == t) {
