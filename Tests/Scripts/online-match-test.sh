@@ -21,12 +21,19 @@ play() {
     shift 2
     local dir=$work/$name
     mkdir -p "$dir/host" "$dir/guest"
-    VORBUND_DATA_DIR=$dir/host timeout 200 "$game" -headless -nethost -netauto -netbot -netmatch 1 -seconds 150 \
-        "$@" >"$dir/host/out" 2>&1 &
-    host_pid=$!
-    for _ in $(seq 100); do
-        grep -q "NET host: room open" "$dir/host/out" && break
-        sleep 0.1
+    # The LAN port is fixed: another game on this machine may hold it for a while.
+    for attempt in $(seq 10); do
+        VORBUND_DATA_DIR=$dir/host timeout 200 "$game" -headless -nethost -netauto -netbot -netmatch 1 \
+            -seconds 150 "$@" >"$dir/host/out" 2>&1 &
+        host_pid=$!
+        for _ in $(seq 300); do
+            grep -q -e "NET host: room open" -e "COULD NOT OPEN PORT" "$dir/host/out" && break
+            sleep 0.1
+        done
+        grep -q "COULD NOT OPEN PORT" "$dir/host/out" || break
+        wait $host_pid
+        echo "$name: port 7790 is taken (attempt $attempt), trying again"
+        sleep 3
     done
     VORBUND_DATA_DIR=$dir/guest timeout 200 "$game" -headless -netjoin 127.0.0.1 -netbot -seconds 150 \
         >"$dir/guest/out" 2>&1
