@@ -983,7 +983,7 @@ void NetSim::ApplyState() {
     inputLead = lead;
     counters.StatesReceived += 1;
     world->Load(incoming);
-    tick = incoming.tick;
+    tick = static_cast<int>(incoming.tick);
     needSync = false;
     GoalNews(incoming);
     lastPads = incomingPads;
