@@ -192,3 +192,15 @@ TEST_F(NetLaunchTest, AQuickLaunchWhoseSignInFailsOnlyWarns) {
     EXPECT_NE(Launch(), nullptr) << "a quick launch object stays";
     EXPECT_NE(SceneManager::FindObjectOfType<MatchManager>(), nullptr) << "the arena runs on offline";
 }
+
+TEST_F(NetLaunchTest, TheLobbysOnlineHostOpensOnTheRelay) {
+    Start();
+    LogCapture log;
+    NetLaunch::HostOnlineInArena(false);
+    Frames(3);
+    // Nobody signed in to the lobby service here: the online room cannot open, and says so.
+    EXPECT_EQ(Logged(log, "NET COULD NOT OPEN THE ONLINE ROOM"), 1);
+    EXPECT_EQ(Logged(log, "NET could not host"), 1);
+    EXPECT_FALSE(NetSim::Instance()->On());
+    EXPECT_EQ(Launch(), nullptr);
+}
