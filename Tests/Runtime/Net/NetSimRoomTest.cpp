@@ -316,3 +316,27 @@ TEST_F(NetSimRoomTest, TestSwitchesStartTheRoomAndShapeTheMatch) {
         EXPECT_EQ(match->matchSeconds, 42.0f) << "-netmatch";
     }
 }
+
+TEST_F(NetSimRoomTest, TheGamesHooksTieTheMatchRulesToTheSession) {
+    NetSim& sim = Host(2, false, {"-netmatch", "1", "-netlead"});
+    MatchManager* match = Match();
+    EXPECT_TRUE(MatchManager::Online());
+    sim.TapSeat(2);
+    EXPECT_EQ(match->LocalTeam(), "Orange") << "the team of the seat this device drives";
+    FakeEnd& a = Seated("A");
+    a.Send(NetSeat{-1, 1});
+    Step(2);
+    sim.PressStart();
+    // Blue leads when the second runs out; the end's timer then asks for the room.
+    LogCapture log;
+    for (int i = 0; i < 60 * 30 && !sim.InRoom(); ++i)
+        Step();
+    EXPECT_TRUE(sim.InRoom());
+    EXPECT_EQ(Logged(log, "MATCH END  Blue wins 1-0"), 1);
+    EXPECT_EQ(Logged(log, "NET room: back to the room (rematch)"), 1);
+    EXPECT_EQ(a.Last().Phase, 0);
+    GameFlow::QuitToLobby();
+    EXPECT_FALSE(sim.On());
+    EXPECT_EQ(Logged(log, "NET stopped: left the match"), 1);
+    EXPECT_FALSE(MatchManager::Online());
+}
