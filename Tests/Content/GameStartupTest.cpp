@@ -23,10 +23,10 @@ TEST_F(GameStartupTest, RegisteringTwiceLeavesEachHookOnceInStartOrder) {
     GameStartup::Register(); // twice is harmless
     using Stage = StartupHooks::Stage;
     EXPECT_EQ(StartupHooks::Names(Stage::BeforeSceneLoad),
-              (std::vector<std::string>{"DeviceLog.Boot", "PerfMode.Boot", "GameFlow.ResetStatics",
-                                        "GameTime.ResetStatics", "Sim.ResetStatics", "BallPath.ResetStatics",
-                                        "CarCamera.ResetShake", "UiSkin.ResetStatics", "NetLaunch.ResetStatics",
-                                        "LobbyClient.Boot"}));
+              (std::vector<std::string>{
+                  "DeviceLog.Boot", "PerfMode.Boot", "GameFlow.ResetStatics", "GameTime.ResetStatics",
+                  "Sim.ResetStatics", "BallPath.ResetStatics", "CarCamera.ResetShake", "UiSkin.ResetStatics",
+                  "LobbyBackdrop.ResetStatics", "NetLaunch.ResetStatics", "LobbyClient.Boot"}));
     EXPECT_EQ(StartupHooks::Names(Stage::AfterSceneLoad),
               (std::vector<std::string>{"GameSettings.Boot", "LaunchMode.Boot", "NetLaunch.Boot"}));
 }
@@ -118,6 +118,7 @@ TEST_F(GameStartupTest, TheProbeMeasuresTheFirstSecondsOfPlayInTheArena) {
 }
 
 TEST_F(GameStartupTest, QuittingWithoutALobbyRestartsTheMatchInPlace) {
+    SceneManager::UnregisterBuilder(GameFlow::LobbyScene); // a build without the lobby scene
     Start();
     MatchManager* match = Match();
     Frames(60 * 4);
