@@ -144,7 +144,8 @@ void NetLaunch::Boot() {
     // A game that opens in the arena has it at 1v1: a 2v2 room needs the 2v2 arena. A guest takes
     // whatever its host's welcome asks for.
     const bool otherSize = (wish.host || wish.quick) && rules && rules->TeamSize() != teams;
-    if (!scene || scene->Name() != GameFlow::ArenaScene || otherSize)
+    // An arena without active rules is the lobby's stripped backdrop, never one to play in.
+    if (!scene || scene->Name() != GameFlow::ArenaScene || !rules || otherSize)
         GameFlow::LoadArena(GameFlow::Mode::OneVsBot, teams);
 }
 

@@ -136,6 +136,14 @@ TEST_F(NetLaunchTest, BootLogsTheLaunchAndLoadsTheArenaOnlyWhenItIsNotThere) {
             EXPECT_EQ(Logged(log, c.line), 1);
         }
     }
+    // An arena whose rules are switched off (the lobby's backdrop) is no arena to play in.
+    TearDown();
+    SetUp();
+    Start();
+    Match()->gameObject().SetActive(false);
+    Application::SetCommandLine({"-nethost"});
+    NetLaunch::Boot();
+    EXPECT_EQ(SceneManager::PendingLoads(), 1);
     // Elsewhere than in the arena, the launch loads it; a join as 1v1.
     TearDown();
     SetUp();
