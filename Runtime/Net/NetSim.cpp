@@ -282,6 +282,9 @@ void NetSim::StopNet(const std::string& why) {
     playing = false;
     guests.clear();
     waitingWelcome.reset();
+    // A state kept from this session must not hold back the next one's.
+    pending.clear();
+    pendingTick = -1;
     inRoom = quick = false;
     roomCode.clear();
     merging = roomRequested = rosterDue = false;
