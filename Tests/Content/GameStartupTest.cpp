@@ -26,10 +26,11 @@ TEST_F(GameStartupTest, RegisteringTwiceLeavesEachHookOnceInStartOrder) {
               (std::vector<std::string>{"DeviceLog.Boot", "PerfMode.Boot", "GameFlow.ResetStatics",
                                         "GameTime.ResetStatics", "Sim.ResetStatics", "BallPath.ResetStatics",
                                         "CarCamera.ResetShake", "UiSkin.ResetStatics", "SettingsMenu.ResetStatics",
-                                        "LobbyBackdrop.ResetStatics",
+                                        "LobbyBackdrop.ResetStatics", "NetLaunch.ResetStatics",
                                         "LobbyClient.Boot"}));
     EXPECT_EQ(StartupHooks::Names(Stage::AfterSceneLoad),
-              (std::vector<std::string>{"GameSettings.Boot", "LaunchMode.Boot", "SettingsMenu.Boot"}));
+              (std::vector<std::string>{"GameSettings.Boot", "LaunchMode.Boot", "NetLaunch.Boot",
+                                        "SettingsMenu.Boot"}));
 }
 
 TEST_F(GameStartupTest, AStartAsTheApplicationRunsIt) {
