@@ -37,7 +37,8 @@ namespace NetPairing {
 /// Passes a transport's events on only while its side has the turn.
 class TurnTransport : public NetTransport {
 public:
-    TurnTransport(std::unique_ptr<NetTransport> inner, const bool& open) : inner(std::move(inner)), open(open) {}
+    TurnTransport(std::unique_ptr<NetTransport> inner, const bool& open)
+        : inner(std::move(inner)), open(open) {}
     bool StartServer(uint16_t port, int slots) override { return inner->StartServer(port, slots); }
     bool StartClient(const std::string& address, uint16_t port) override {
         return inner->StartClient(address, port);
@@ -66,10 +67,17 @@ struct Clocks {
     int frameCount;
 
     static Clocks Now() {
-        return {Time::timeScale,       Time::fixedDeltaTime,       Time::deltaTime,
-                Time::unscaledDeltaTime, Time::time,               Time::unscaledTime,
-                Time::timeAsDouble,    Time::unscaledTimeAsDouble, Time::fixedTimeAsDouble,
-                Time::realtimeSinceStartup, Time::frameCount};
+        return {Time::timeScale,
+                Time::fixedDeltaTime,
+                Time::deltaTime,
+                Time::unscaledDeltaTime,
+                Time::time,
+                Time::unscaledTime,
+                Time::timeAsDouble,
+                Time::unscaledTimeAsDouble,
+                Time::fixedTimeAsDouble,
+                Time::realtimeSinceStartup,
+                Time::frameCount};
     }
     void Put() const {
         Time::timeScale = timeScale;
@@ -144,7 +152,8 @@ public:
         subs.push_back(GameEvents::Overtime.Subscribe([this] {
             if (turn) turn->overtimes += 1;
         }));
-        recorder = FrameLoop::AddHook(FrameLoop::Stage::Physics, [this](float) { Record(); }, 1000);
+        recorder = FrameLoop::AddHook(
+            FrameLoop::Stage::Physics, [this](float) { Record(); }, 1000);
     }
     ~NetPair() {
         FrameLoop::RemoveHook(recorder);
