@@ -9,21 +9,21 @@
 #include "Runtime/Control/PlayerCarInput.h"
 #include "Runtime/Match/BoostPad.h"
 #include "Runtime/Match/CarController.h"
-#include "Runtime/Match/Cosmetics.h"
 #include "Runtime/Match/GameEvents.h"
+#include "Runtime/Match/Cosmetics.h"
 #include "Runtime/Match/GameFlow.h"
 #include "Runtime/Match/GameSettings.h"
 #include "Runtime/Match/GameTime.h"
 #include "Runtime/Match/Sim.h"
+#include "Runtime/Presentation/BallLook.h"
+#include "Runtime/Presentation/CarCamera.h"
+#include "Runtime/Presentation/CarLook.h"
 #include "Runtime/Net/NetCodec.h"
 #include "Runtime/Net/NetLink.h"
 #include "Runtime/Net/NetProtocol.h"
 #include "Runtime/Net/NetReader.h"
 #include "Runtime/Net/NetSmooth.h"
 #include "Runtime/Net/OnlineLobby.h"
-#include "Runtime/Presentation/BallLook.h"
-#include "Runtime/Presentation/CarCamera.h"
-#include "Runtime/Presentation/CarLook.h"
 
 #include <fmt/format.h>
 
@@ -52,8 +52,7 @@ bool KnownCar(const std::string& id) {
 
 bool SameText(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -197,8 +196,8 @@ void NetSim::Subscribe() {
     NetLink& link = NetLink::Get();
     if (role == Role::Host) {
         subs[0] = link.HelloReceived.Subscribe([this](int id, const NetHello& h) { OnHello(id, h); });
-        subs[1] =
-            link.InputsReceived.Subscribe([this](int id, const std::vector<uint8_t>& d) { OnInputs(id, d); });
+        subs[1] = link.InputsReceived.Subscribe(
+            [this](int id, const std::vector<uint8_t>& d) { OnInputs(id, d); });
         subs[2] = link.SeatReceived.Subscribe([this](int id, const NetSeat& s) { OnSeat(id, s); });
         subs[3] = link.GuestLeft.Subscribe([this](int id) { OnGuestLeft(id); });
     } else {
@@ -431,8 +430,7 @@ void NetSim::Bind() {
 // Handshake
 
 void NetSim::OnConnected() {
-    NetLink::Get().SendHello(
-        NetHello{NetProtocol::Version, OnlineLobby::DeviceName(), GameSettings::D().carId});
+    NetLink::Get().SendHello(NetHello{NetProtocol::Version, OnlineLobby::DeviceName(), GameSettings::D().carId});
 }
 
 void NetSim::OnHello(int id, const NetHello& h) {
@@ -500,8 +498,7 @@ int NetSim::FreeSlot() const {
 void NetSim::OnWelcome(const NetWelcome& w) {
     if (!w.Accepted) {
         Log::Warning("NET refused: " + w.Reason);
-        BackToLobby(w.Reason.find("FULL") != std::string::npos ? "label_st_full" : "label_st_failed",
-                    w.Reason);
+        BackToLobby(w.Reason.find("FULL") != std::string::npos ? "label_st_full" : "label_st_failed", w.Reason);
         return;
     }
     if (world) {
@@ -657,8 +654,7 @@ void NetSim::FlushRoster() {
     }
     for (const auto& [id, g] : guests)
         NetLink::Get().SendWelcome(id, Roster(g, cars, humans, ready));
-    Log::Info("NET room: cars " + cars + "  people " + humans + "  ready " + ready + "  " +
-              PhaseWord(inRoom));
+    Log::Info("NET room: cars " + cars + "  people " + humans + "  ready " + ready + "  " + PhaseWord(inRoom));
 }
 
 void NetSim::TapSeat(int s) {
@@ -874,8 +870,8 @@ void NetSim::HostTick() {
             NetLink::Get().SendState(id, packet);
             if (!firstStateLogged) {
                 firstStateLogged = true;
-                Log::Infof("NET state packet {} bytes for {} cars (limits: LAN 1282, relay 1170)",
-                           packet.size(), SeatCount());
+                Log::Infof("NET state packet {} bytes for {} cars (limits: LAN 1282, relay 1170)", packet.size(),
+                           SeatCount());
             }
         }
         counters.StatesSent += 1;
@@ -937,8 +933,8 @@ void NetSim::LogLine() {
         std::string each;
         for (const auto& [id, g] : guests)
             each += fmt::format("  [{} slot {}: +{} early, late {}]", g.name, g.slot, g.lead, g.late);
-        Log::Infof("NET host tick {}  states sent {}  guests {}  guest inputs {:+d} ticks early  late {}{}",
-                   tick, counters.StatesSent, guests.size(), inputLead, counters.LateInputs, each);
+        Log::Infof("NET host tick {}  states sent {}  guests {}  guest inputs {:+d} ticks early  late {}{}", tick,
+                   counters.StatesSent, guests.size(), inputLead, counters.LateInputs, each);
         return;
     }
     Log::Info(fmt::format("NET guest tick {}  ping {:.0f} ms  states in {} used {}  right {}  ", tick,
@@ -947,9 +943,8 @@ void NetSim::LogLine() {
               fmt::format("rollbacks {} (host input {}, world {}: {})  replayed {} ticks (max {:.2f} ms)  ",
                           counters.Rollbacks, counters.ByHostInput, counters.ByWorld, lastWhy,
                           counters.ReplayedTicks, counters.ReplayMsMax) +
-              fmt::format("correction max {:.1f} cm (worst {:.1f})  lead {:+d}  x{:.2f}",
-                          counters.CorrMax * 100.0f, counters.CorrWorst * 100.0f, inputLead,
-                          GameTime::Nudge()));
+              fmt::format("correction max {:.1f} cm (worst {:.1f})  lead {:+d}  x{:.2f}", counters.CorrMax * 100.0f,
+                          counters.CorrWorst * 100.0f, inputLead, GameTime::Nudge()));
     counters.CorrMax = 0.0f;
 }
 
@@ -957,12 +952,9 @@ void NetSim::LogLine() {
 // Guest side: prediction, rollback, resync and smoothing
 
 bool NetSim::Close(const NetPad& a, const NetPad& b) {
-    auto near = [](int8_t x, int8_t y) {
-        return std::abs(static_cast<int>(x) - static_cast<int>(y)) <= PadTol;
-    };
+    auto near = [](int8_t x, int8_t y) { return std::abs(static_cast<int>(x) - static_cast<int>(y)) <= PadTol; };
     return a.buttons == b.buttons && near(a.throttle, b.throttle) && near(a.steer, b.steer) &&
-           near(a.pitch, b.pitch) && near(a.roll, b.roll) && near(a.dodgeX, b.dodgeX) &&
-           near(a.dodgeY, b.dodgeY);
+           near(a.pitch, b.pitch) && near(a.roll, b.roll) && near(a.dodgeX, b.dodgeX) && near(a.dodgeY, b.dodgeY);
 }
 
 const SimWorld::State* NetSim::Saved(int t) const {
@@ -1136,8 +1128,7 @@ void NetSim::Rollback(const SimWorld::State& s, int from, bool smoothIt) {
     Physics::SetAutoSimulation(autoStep);
     counters.Rollbacks += 1;
     counters.ReplayedTicks += tick - from;
-    const float ms =
-        std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
+    const float ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
     counters.ReplayMsMax = std::max(counters.ReplayMsMax, ms);
     for (NetSmooth* n : Smoothing()) {
         if (!smoothIt) {
@@ -1170,8 +1161,7 @@ void NetSim::MatchNews(const MatchManager::State& m) {
     MatchManager* rules = match.Get();
     if (newsKnown && rules) {
         if (m.overtime && !newsOvertime) rules->TellOvertime();
-        if (m.phase == MatchManager::Phase::Ended && newsPhase != MatchManager::Phase::Ended)
-            rules->TellEnd();
+        if (m.phase == MatchManager::Phase::Ended && newsPhase != MatchManager::Phase::Ended) rules->TellEnd();
     }
     newsOvertime = m.overtime;
     newsPhase = m.phase;

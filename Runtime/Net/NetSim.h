@@ -1,7 +1,7 @@
 #pragma once
 #include "Engine/Core/Component.h"
-#include "Engine/Core/Event.h"
 #include "Engine/Core/Handle.h"
+#include "Engine/Core/Event.h"
 #include "Runtime/Match/CarInput.h"
 #include "Runtime/Match/MatchManager.h"
 #include "Runtime/Match/SimWorld.h"
