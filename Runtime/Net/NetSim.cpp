@@ -952,9 +952,12 @@ void NetSim::LogLine() {
 // Guest side: prediction, rollback, resync and smoothing
 
 bool NetSim::Close(const NetPad& a, const NetPad& b) {
-    auto near = [](int8_t x, int8_t y) { return std::abs(static_cast<int>(x) - static_cast<int>(y)) <= PadTol; };
+    auto near = [](int8_t x, int8_t y) {
+        return std::abs(static_cast<int>(x) - static_cast<int>(y)) <= PadTol;
+    };
     return a.buttons == b.buttons && near(a.throttle, b.throttle) && near(a.steer, b.steer) &&
-           near(a.pitch, b.pitch) && near(a.roll, b.roll) && near(a.dodgeX, b.dodgeX) && near(a.dodgeY, b.dodgeY);
+           near(a.pitch, b.pitch) && near(a.roll, b.roll) && near(a.dodgeX, b.dodgeX) &&
+           near(a.dodgeY, b.dodgeY);
 }
 
 const SimWorld::State* NetSim::Saved(int t) const {
@@ -1128,7 +1131,8 @@ void NetSim::Rollback(const SimWorld::State& s, int from, bool smoothIt) {
     Physics::SetAutoSimulation(autoStep);
     counters.Rollbacks += 1;
     counters.ReplayedTicks += tick - from;
-    const float ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
+    const float ms =
+        std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
     counters.ReplayMsMax = std::max(counters.ReplayMsMax, ms);
     for (NetSmooth* n : Smoothing()) {
         if (!smoothIt) {
@@ -1161,7 +1165,8 @@ void NetSim::MatchNews(const MatchManager::State& m) {
     MatchManager* rules = match.Get();
     if (newsKnown && rules) {
         if (m.overtime && !newsOvertime) rules->TellOvertime();
-        if (m.phase == MatchManager::Phase::Ended && newsPhase != MatchManager::Phase::Ended) rules->TellEnd();
+        const bool ended = m.phase == MatchManager::Phase::Ended;
+        if (ended && newsPhase != MatchManager::Phase::Ended) rules->TellEnd();
     }
     newsOvertime = m.overtime;
     newsPhase = m.phase;
