@@ -2,6 +2,7 @@
 
 #include "Engine/Core/Application.h"
 #include "Engine/Core/FrameLoop.h"
+#include "Engine/Core/GameObject.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/Time.h"
@@ -10,11 +11,13 @@
 #include "Engine/Render/Camera.h"
 #include "Engine/Render/SceneRenderer.h"
 #include "Engine/Render/Window.h"
+#include "Engine/UI/UiRenderer.h"
 #include "Runtime/Match/CarController.h"
 #include "Runtime/Match/GameEvents.h"
 #include "Runtime/Match/GameFlow.h"
 #include "Runtime/Match/GameTime.h"
 #include "Runtime/Match/MatchManager.h"
+#include "Runtime/Net/NetSim.h"
 
 #include <algorithm>
 #include <chrono>
@@ -60,6 +63,11 @@ int GameLoop::RunWindowed(Window& window, const Options& options) {
     bool last = false;
     WireDebugKeys();
     SceneRenderer renderer(window.Device());
+    // The UI canvases: backdrop canvases behind the scene, the rest over it, each pass in sort order.
+    UiRenderer ui;
+    renderer.SetScreenPasses(
+        [&](RenderDevice& d, int w, int h) { ui.Draw(d, UiRenderer::Pass::Backdrop, w, h); },
+        [&](RenderDevice& d, int w, int h) { ui.Draw(d, UiRenderer::Pass::Overlay, w, h); });
     const int hook = FrameLoop::AddHook(FrameLoop::Stage::Render, [&](float) {
         if (last && screenshot) renderer.RequestScreenshot(options.screenshotPath);
         renderer.Render(Camera::main(), window.Width(), window.Height());
@@ -127,4 +135,50 @@ int GameLoop::RunHeadlessMatch(double maxSeconds) {
                    ended ? winner + " wins" : std::string("no winner yet"), match->BlueScore(),
                    match->OrangeScore(), Time::timeAsDouble);
     return 0;
+}
+
+int GameLoop::RunHeadlessOnline(double maxSeconds) {
+    using Clock = std::chrono::steady_clock;
+    bool ended = false;
+    std::string winner;
+    const int endSub = GameEvents::MatchEnd.Subscribe([&](const std::string& w) {
+        ended = true;
+        winner = w;
+    });
+    const int goalSub = GameEvents::Goal.Subscribe(
+        [](const std::string& team, Vector3) { Log::Infof("FLOW goal {}", team); });
+    const Clock::time_point start = Clock::now();
+    const auto period =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60.0));
+    Clock::time_point last = start, next = start;
+    Clock::time_point endedAt{}, stoppedAt{};
+    bool began = false, stopped = false;
+    auto since = [](Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); };
+    while (since(start) < maxSeconds) {
+        const Clock::time_point now = Clock::now();
+        FrameLoop::Frame(std::chrono::duration<double>(now - last).count());
+        last = now;
+        const NetSim* sim = NetSim::Instance();
+        const bool on = sim && sim->On();
+        if (on) began = true;
+        if (began && !on && !stopped) {
+            stopped = true;
+            stoppedAt = Clock::now();
+        }
+        // Nothing to wait for: the launch gave up before a session began.
+        if (!began && !GameObject::Find("NET_LAUNCH") && Time::frameCount > 2) break;
+        if (ended && endedAt == Clock::time_point{}) endedAt = Clock::now();
+        if (ended && since(endedAt) > 1.0) break;
+        if (stopped && since(stoppedAt) > 0.5) break;
+        next += period;
+        if (next < Clock::now() - period) next = Clock::now();
+        std::this_thread::sleep_until(next);
+    }
+    GameEvents::MatchEnd.Unsubscribe(endSub);
+    GameEvents::Goal.Unsubscribe(goalSub);
+    const MatchManager* match = SceneManager::FindObjectOfType<MatchManager>();
+    Log::Infof("FLOW headless online run {}: {} {}-{} after {:.1f} s", ended ? "over" : "stopped",
+               ended ? winner + " wins" : std::string("no winner yet"), match ? match->BlueScore() : 0,
+               match ? match->OrangeScore() : 0, since(start));
+    return began ? 0 : 1;
 }

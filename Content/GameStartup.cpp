@@ -4,7 +4,9 @@
 #include "Engine/Core/Application.h"
 #include "Engine/Core/StartupHooks.h"
 #include "Engine/Online/LobbyClient.h"
+#include "Engine/UI/UiSkin.h"
 #include "Runtime/Control/BallPath.h"
+#include "Runtime/Match/CarController.h"
 #include "Runtime/Match/DeviceLog.h"
 #include "Runtime/Match/GameFlow.h"
 #include "Runtime/Match/GameSettings.h"
@@ -14,6 +16,10 @@
 #include "Runtime/Match/MatchManager.h"
 #include "Runtime/Match/PerfMode.h"
 #include "Runtime/Match/Sim.h"
+#include "Runtime/Net/LobbyRendezvous.h"
+#include "Runtime/Net/NetLaunch.h"
+#include "Runtime/Net/NetLink.h"
+#include "Runtime/Net/NetSim.h"
 #include "Runtime/Net/OnlineLobby.h"
 #include "Runtime/Presentation/BallLook.h"
 #include "Runtime/Presentation/CarCamera.h"
@@ -31,11 +37,14 @@ void GameStartup::Register() {
     StartupHooks::Add(Stage::BeforeSceneLoad, "Sim.ResetStatics", &Sim::ResetStatics);
     StartupHooks::Add(Stage::BeforeSceneLoad, "BallPath.ResetStatics", &BallPath::ResetStatics);
     StartupHooks::Add(Stage::BeforeSceneLoad, "CarCamera.ResetShake", &CarCamera::ResetShake);
+    StartupHooks::Add(Stage::BeforeSceneLoad, "UiSkin.ResetStatics", &UiSkin::ResetStatics);
+    StartupHooks::Add(Stage::BeforeSceneLoad, "NetLaunch.ResetStatics", &NetLaunch::ResetStatics);
     // The lobby client answers its callers once per frame, at the frame's start.
     StartupHooks::Add(Stage::BeforeSceneLoad, "LobbyClient.Boot", &LobbyClient::Boot);
     // Post-scene stage: load the settings (lite mode is decided there), then apply launch options.
     StartupHooks::Add(Stage::AfterSceneLoad, "GameSettings.Boot", &GameSettings::Boot);
     StartupHooks::Add(Stage::AfterSceneLoad, "LaunchMode.Boot", &LaunchMode::Boot);
+    StartupHooks::Add(Stage::AfterSceneLoad, "NetLaunch.Boot", &NetLaunch::Boot);
 
     // The settings' master volume is the output's.
     GameSettings::SetMasterVolume = &AudioListener::SetVolume;
@@ -46,6 +55,25 @@ void GameStartup::Register() {
     embeddedStop = Application::Quitting.Subscribe(&EmbeddedLobby::Stop);
     // Quitting to the lobby scene leaves the online lobby.
     GameFlow::LeaveLobby = [] { OnlineLobby::Instance().Leave(); };
+    // Online play: the session ends when the player quits to the lobby; the match rules ask it whether
+    // it runs, which team this device drives and for the room once an online match is over.
+    GameFlow::StopNet = [](const std::string& why) {
+        if (NetSim* sim = NetSim::Instance()) sim->StopNet(why);
+    };
+    MatchManager::OnlineActive = [] {
+        const NetSim* sim = NetSim::Instance();
+        return sim && sim->On();
+    };
+    MatchManager::OnlineLocalTeam = []() -> std::string {
+        const NetSim* sim = NetSim::Instance();
+        const CarController* car = sim ? sim->MyCar() : nullptr;
+        return car ? car->team : "";
+    };
+    MatchManager::RequestRoom = [] {
+        if (NetSim* sim = NetSim::Instance()) sim->RequestRoom();
+    };
+    // Online rooms are found through the lobby service the game signs in to.
+    NetLink::Rendezvous = []() -> RelayRendezvous* { return &LobbyRendezvous::Shared(); };
 
     // A goal shakes the chase camera.
     GoalBlast::ShakeCamera = &CarCamera::ShakeForGoal;

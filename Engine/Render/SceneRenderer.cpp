@@ -103,6 +103,7 @@ void SceneRenderer::Draw(Camera& camera, const RenderTarget& target) {
     Collect(camera, draws);
     stats = {};
     device.Begin(target, camera.backgroundColor, FrameFor(camera));
+    if (underPass) underPass(device, target.width, target.height);
     for (const DrawItem& d : draws.opaque) {
         device.Draw(d);
         stats.drawCalls++;
@@ -120,6 +121,7 @@ void SceneRenderer::Draw(Camera& camera, const RenderTarget& target) {
         stats.triangles += d.mesh->TriangleCount();
     }
     particles.Render(camera, device, stats);
+    if (overPass) overPass(device, target.width, target.height);
 }
 
 void SceneRenderer::DrawOverlays() {
@@ -149,6 +151,8 @@ void SceneRenderer::Render(Camera* camera, int width, int height) {
     else {
         stats = {};
         device.Begin(target, Color::Black(), FrameConstants{});
+        if (underPass) underPass(device, width, height);
+        if (overPass) overPass(device, width, height);
     }
     DrawOverlays();
     if (!screenshotPath.empty()) TakeScreenshot();

@@ -11,19 +11,20 @@
 #include "Runtime/Match/CarController.h"
 #include "Runtime/Match/GameEvents.h"
 #include "Runtime/Match/Cosmetics.h"
+#include "Runtime/Match/GameEvents.h"
 #include "Runtime/Match/GameFlow.h"
 #include "Runtime/Match/GameSettings.h"
 #include "Runtime/Match/GameTime.h"
 #include "Runtime/Match/Sim.h"
-#include "Runtime/Presentation/BallLook.h"
-#include "Runtime/Presentation/CarCamera.h"
-#include "Runtime/Presentation/CarLook.h"
 #include "Runtime/Net/NetCodec.h"
 #include "Runtime/Net/NetLink.h"
 #include "Runtime/Net/NetProtocol.h"
 #include "Runtime/Net/NetReader.h"
 #include "Runtime/Net/NetSmooth.h"
 #include "Runtime/Net/OnlineLobby.h"
+#include "Runtime/Presentation/BallLook.h"
+#include "Runtime/Presentation/CarCamera.h"
+#include "Runtime/Presentation/CarLook.h"
 
 #include <fmt/format.h>
 
@@ -52,7 +53,8 @@ bool KnownCar(const std::string& id) {
 
 bool SameText(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -196,8 +198,8 @@ void NetSim::Subscribe() {
     NetLink& link = NetLink::Get();
     if (role == Role::Host) {
         subs[0] = link.HelloReceived.Subscribe([this](int id, const NetHello& h) { OnHello(id, h); });
-        subs[1] = link.InputsReceived.Subscribe(
-            [this](int id, const std::vector<uint8_t>& d) { OnInputs(id, d); });
+        subs[1] =
+            link.InputsReceived.Subscribe([this](int id, const std::vector<uint8_t>& d) { OnInputs(id, d); });
         subs[2] = link.SeatReceived.Subscribe([this](int id, const NetSeat& s) { OnSeat(id, s); });
         subs[3] = link.GuestLeft.Subscribe([this](int id) { OnGuestLeft(id); });
     } else {
@@ -224,7 +226,7 @@ void NetSim::Unsubscribe() {
 bool NetSim::BeginHost(bool online, bool quickRoom) {
     StopNet("hosting anew");
     MatchManager* m = FindMatch();
-    // The world is built over the arena's match; without one there is nothing to host.
+    // No arena loaded means no match rules to build the netcode world on.
     if (!m) {
         Log::Warning("NET could not host: no arena is loaded");
         return false;
@@ -265,11 +267,9 @@ void NetSim::BeginGuest(const std::string& address, bool online) {
     arenaWaitStart = Now();
     Subscribe();
     NetLink& link = NetLink::Get();
-    // A failure to start arrives as Lost, like one to connect.
-    if (online)
-        link.JoinOnline(address);
-    else
-        link.Join(address, NetProtocol::Port);
+    const bool started = online ? link.JoinOnline(address) : link.Join(address, NetProtocol::Port);
+    // A connection that could not even start (no such address) ends the join as a lost one does.
+    if (!started) OnLost(link.Status());
 }
 
 void NetSim::StopNet(const std::string& why) {
@@ -430,7 +430,8 @@ void NetSim::Bind() {
 // Handshake
 
 void NetSim::OnConnected() {
-    NetLink::Get().SendHello(NetHello{NetProtocol::Version, OnlineLobby::DeviceName(), GameSettings::D().carId});
+    NetLink::Get().SendHello(
+        NetHello{NetProtocol::Version, OnlineLobby::DeviceName(), GameSettings::D().carId});
 }
 
 void NetSim::OnHello(int id, const NetHello& h) {
@@ -498,13 +499,14 @@ int NetSim::FreeSlot() const {
 void NetSim::OnWelcome(const NetWelcome& w) {
     if (!w.Accepted) {
         Log::Warning("NET refused: " + w.Reason);
-        BackToLobby(w.Reason.find("FULL") != std::string::npos ? "label_st_full" : "label_st_failed", w.Reason);
+        BackToLobby(w.Reason.find("FULL") != std::string::npos ? "label_st_full" : "label_st_failed",
+                    w.Reason);
         return;
     }
     if (world) {
         const std::vector<std::string> cars = SplitCars(w.Cars);
         for (size_t s = 0; s < cars.size() && s < slotCar.size(); ++s)
-            if (cars[s] != slotCar[s]) ApplyCar(static_cast<int>(s), cars[s]);
+            if (KnownCar(cars[s]) && cars[s] != slotCar[s]) ApplyCar(static_cast<int>(s), cars[s]);
         Log::Info("NET guest: room now " + w.Cars + "  people " + w.Humans + "  ready " + w.Ready + "  " +
                   PhaseWord(w.Phase == 0));
         ApplyRoom(w);
@@ -547,7 +549,13 @@ void NetSim::GuestArenaWait() {
 }
 
 void NetSim::GuestSetup(const NetWelcome& w) {
-    Setup(SplitCars(w.Cars), w.Ball);
+    // Only catalogue ids come through; a seat with any other shows its loadout car.
+    std::vector<std::string> cars = SplitCars(w.Cars);
+    for (std::string& id : cars)
+        if (!KnownCar(id)) id.clear();
+    const bool ballKnown =
+        std::find(Cosmetics::BallIds.begin(), Cosmetics::BallIds.end(), w.Ball) != Cosmetics::BallIds.end();
+    Setup(cars, ballKnown ? w.Ball : GameSettings::D().ballId);
     if (!world) {
         BackToLobby("label_st_failed", "no arena to play in");
         return;
@@ -654,7 +662,8 @@ void NetSim::FlushRoster() {
     }
     for (const auto& [id, g] : guests)
         NetLink::Get().SendWelcome(id, Roster(g, cars, humans, ready));
-    Log::Info("NET room: cars " + cars + "  people " + humans + "  ready " + ready + "  " + PhaseWord(inRoom));
+    Log::Info("NET room: cars " + cars + "  people " + humans + "  ready " + ready + "  " +
+              PhaseWord(inRoom));
 }
 
 void NetSim::TapSeat(int s) {
@@ -870,8 +879,8 @@ void NetSim::HostTick() {
             NetLink::Get().SendState(id, packet);
             if (!firstStateLogged) {
                 firstStateLogged = true;
-                Log::Infof("NET state packet {} bytes for {} cars (limits: LAN 1282, relay 1170)", packet.size(),
-                           SeatCount());
+                Log::Infof("NET state packet {} bytes for {} cars (limits: LAN 1282, relay 1170)",
+                           packet.size(), SeatCount());
             }
         }
         counters.StatesSent += 1;
@@ -933,8 +942,8 @@ void NetSim::LogLine() {
         std::string each;
         for (const auto& [id, g] : guests)
             each += fmt::format("  [{} slot {}: +{} early, late {}]", g.name, g.slot, g.lead, g.late);
-        Log::Infof("NET host tick {}  states sent {}  guests {}  guest inputs {:+d} ticks early  late {}{}", tick,
-                   counters.StatesSent, guests.size(), inputLead, counters.LateInputs, each);
+        Log::Infof("NET host tick {}  states sent {}  guests {}  guest inputs {:+d} ticks early  late {}{}",
+                   tick, counters.StatesSent, guests.size(), inputLead, counters.LateInputs, each);
         return;
     }
     Log::Info(fmt::format("NET guest tick {}  ping {:.0f} ms  states in {} used {}  right {}  ", tick,
@@ -943,8 +952,9 @@ void NetSim::LogLine() {
               fmt::format("rollbacks {} (host input {}, world {}: {})  replayed {} ticks (max {:.2f} ms)  ",
                           counters.Rollbacks, counters.ByHostInput, counters.ByWorld, lastWhy,
                           counters.ReplayedTicks, counters.ReplayMsMax) +
-              fmt::format("correction max {:.1f} cm (worst {:.1f})  lead {:+d}  x{:.2f}", counters.CorrMax * 100.0f,
-                          counters.CorrWorst * 100.0f, inputLead, GameTime::Nudge()));
+              fmt::format("correction max {:.1f} cm (worst {:.1f})  lead {:+d}  x{:.2f}",
+                          counters.CorrMax * 100.0f, counters.CorrWorst * 100.0f, inputLead,
+                          GameTime::Nudge()));
     counters.CorrMax = 0.0f;
 }
 
@@ -1165,8 +1175,8 @@ void NetSim::MatchNews(const MatchManager::State& m) {
     MatchManager* rules = match.Get();
     if (newsKnown && rules) {
         if (m.overtime && !newsOvertime) rules->TellOvertime();
-        const bool ended = m.phase == MatchManager::Phase::Ended;
-        if (ended && newsPhase != MatchManager::Phase::Ended) rules->TellEnd();
+        if (m.phase == MatchManager::Phase::Ended && newsPhase != MatchManager::Phase::Ended)
+            rules->TellEnd();
     }
     newsOvertime = m.overtime;
     newsPhase = m.phase;

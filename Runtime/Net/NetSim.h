@@ -1,7 +1,7 @@
 #pragma once
 #include "Engine/Core/Component.h"
-#include "Engine/Core/Handle.h"
 #include "Engine/Core/Event.h"
+#include "Engine/Core/Handle.h"
 #include "Runtime/Match/CarInput.h"
 #include "Runtime/Match/MatchManager.h"
 #include "Runtime/Match/SimWorld.h"
@@ -66,7 +66,7 @@ public:
         int slot = 0;
         /// ticks early its newest input arrived, clamped to 16 bits
         int lead = 3;
-        /// ticks in this match for which its input was missing
+        /// how often this match stepped without its pad
         int late = 0;
         std::string name;
         /// its car id, only when it is in the catalogue
@@ -74,7 +74,7 @@ public:
         NetPad last;
         bool ready = false;
         std::array<NetPad, Ring> pads{};
-        /// the tick each entry of pads belongs to; -1 empty
+        /// which tick each pad was filed under; -1 for an empty entry
         std::array<int, Ring> padTick{};
     };
 
@@ -98,7 +98,7 @@ public:
         int ByWorld = 0;
         /// longest replay (ms)
         float ReplayMsMax = 0.0f;
-        /// largest correction since the last status line, and overall (m)
+        /// biggest correction since the status line was last written, and of all (m)
         float CorrMax = 0.0f;
         float CorrWorst = 0.0f;
     };
@@ -275,9 +275,9 @@ private:
     void ApplyState();
     /// Why the world differs, for the status line.
     static std::string WorldReason(const SimWorld::Diff& d);
-    /// Announces a goal the host's state shows and this guest has not seen yet.
+    /// A goal seen in a host state raises the goal event; the first state and a new match raise none.
     void GoalNews(const SimWorld::State& s);
-    /// Announces overtime and the end once each, as the host's state enters them.
+    /// Overtime and the end seen in a host state are told as the host's match rules told them.
     void MatchNews(const MatchManager::State& m);
     /// Smoothing of the drawn cars and ball: set up, snapped to the bodies, taken away.
     void SmoothOn();

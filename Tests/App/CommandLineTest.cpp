@@ -96,3 +96,37 @@ TEST(CommandLine, TheUsageHasALineForEveryOption) {
                              "  -screenshot FILE.png ", "  -debughud ", "  -extra KEY=VALUE "})
         EXPECT_NE(usage.find(line), std::string::npos) << line;
 }
+
+TEST(CommandLine, OnlineOptions) {
+    struct Case {
+        std::vector<std::string> args;
+        /// "" when accepted
+        std::string error;
+        bool online;
+    } cases[] = {
+        {{"-headless", "-nethost", "-teams2", "-netbot", "-netauto", "-netmatch", "1"}, "", true},
+        {{"-netjoin", "127.0.0.1", "-netready", "-netsit", "Orange"}, "", true},
+        {{"-netquick", "-vbFreshId"}, "", true},
+        {{"-VBFRESHID"}, "", false},
+        {{"-netstart", "abc", "-netping", "12.5", "-netloss", "x", "-nethitch", "y", "-netlead"}, "", false},
+        {{"-NETHOST"}, "unknown option '-NETHOST'", false},
+        {{"-netjoin"}, "-netjoin needs a value", false},
+        {{"-netjoin", "localhost"}, "-netjoin takes a numeric IPv4 address such as 127.0.0.1, not 'localhost'", false},
+        {{"-netjoin", "10.0.0.300"}, "not '10.0.0.300'", false},
+        {{"-netjoin", " 10.0.0.3"}, "not ' 10.0.0.3'", false},
+        {{"-netsit"}, "-netsit needs a value", false},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.args)
+            joined += a + " ";
+        CommandLine::Options o;
+        std::string error;
+        EXPECT_EQ(CommandLine::Parse(c.args, o, error), c.error.empty()) << joined << ": " << error;
+        if (!c.error.empty()) {
+            EXPECT_NE(error.find(c.error), std::string::npos) << joined << ": " << error;
+        } else {
+            EXPECT_EQ(o.online, c.online) << joined;
+        }
+    }
+}

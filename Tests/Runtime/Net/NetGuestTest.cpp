@@ -67,6 +67,7 @@ protected:
         if (guest) guest->StopNet("test over");
         host.Stop();
         NetLink::MakeTransport = nullptr;
+        NetLink::Rendezvous = nullptr;
         NetSim::ResetStatics();
         SceneManager::Shutdown();
         start.reset();

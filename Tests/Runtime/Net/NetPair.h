@@ -165,6 +165,7 @@ public:
         turn = nullptr;
         NetLink::Current = nullptr;
         NetLink::MakeTransport = nullptr;
+        NetLink::Rendezvous = nullptr;
         GameEvents::Goal.Clear();
         GameEvents::MatchEnd.Clear();
         GameEvents::Overtime.Clear();
