@@ -1,18 +1,14 @@
-#include "Content/ArenaScene.h"
 #include "Engine/Core/FrameLoop.h"
 #include "Engine/Net/MemoryTransport.h"
 #include "Engine/Physics/Physics.h"
 #include "Runtime/Match/GameEvents.h"
-#include "Runtime/Match/GameFlow.h"
-#include "Runtime/Match/GameSettings.h"
 #include "Runtime/Match/Sim.h"
 #include "Runtime/Net/NetCodec.h"
 #include "Runtime/Net/NetLink.h"
 #include "Runtime/Net/NetProtocol.h"
 #include "Runtime/Net/NetSim.h"
 #include "Runtime/Net/NetSmooth.h"
-#include "Tests/Runtime/Presentation/ArenaStart.h"
-#include "Tests/TestSupport.h"
+#include "Tests/Content/GameFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,17 +19,16 @@
 namespace {
 /// A guest session in the arena, joined to a bare host link that the test speaks for: it answers the
 /// hello with a roster of a running 1v1 match (the guest on seat 1) and sends states made by hand.
-class NetGuestTest : public EngineTest {
+class NetGuestTest : public GameFixture {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        start.emplace();
+        GameFixture::SetUp();
         NetLink::MakeTransport = [this](NetLink::Kind) -> std::unique_ptr<NetTransport> {
             return std::make_unique<MemoryTransport>(network);
         };
-        SceneManager::LoadScene(ArenaScene::Name);
+        Start();
         Frames(1);
-        match = SceneManager::FindObjectOfType<MatchManager>();
+        match = Match();
         ASSERT_NE(match, nullptr);
         world.emplace(*match);
         ASSERT_TRUE(host.Host(NetProtocol::Port));
@@ -70,10 +65,7 @@ protected:
         NetLink::Rendezvous = nullptr;
         NetSim::ResetStatics();
         SceneManager::Shutdown();
-        start.reset();
-        GameFlow::ResetStatics();
-        GameSettings::Unload();
-        EngineTest::TearDown();
+        GameFixture::TearDown();
     }
 
     /// Sends a state packet of s with these pads (one per seat) and lets the guest take it.
@@ -99,8 +91,6 @@ protected:
         return from;
     }
 
-    std::optional<ArenaStart> start;
-    TempDataDir data;
     std::shared_ptr<MemoryTransport::Network> network = std::make_shared<MemoryTransport::Network>();
     NetLink host;
     int guestId = -1;

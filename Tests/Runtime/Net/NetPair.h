@@ -4,19 +4,14 @@
 // clocks, simulation flags, car inputs and link, so each session runs as it would on a device of its
 // own. The world swap is exact because a saved world is all a step depends on.
 #include "Content/ArenaScene.h"
-#include "Content/ContentRegistry.h"
-#include "Content/GameStartup.h"
 #include "Engine/Core/FrameLoop.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Log.h"
-#include "Engine/Core/Resources.h"
 #include "Engine/Core/SceneManager.h"
-#include "Engine/Core/StartupHooks.h"
 #include "Engine/Core/Time.h"
 #include "Engine/Net/LatencySimulator.h"
 #include "Engine/Net/MemoryTransport.h"
 #include "Engine/Physics/Physics.h"
-#include "Runtime/Match/Cosmetics.h"
 #include "Runtime/Match/GameEvents.h"
 #include "Runtime/Match/GameFlow.h"
 #include "Runtime/Match/GameTime.h"
@@ -26,6 +21,7 @@
 #include "Runtime/Net/NetLink.h"
 #include "Runtime/Net/NetSim.h"
 #include "Runtime/Net/NetSmooth.h"
+#include "Tests/Runtime/Presentation/ArenaStart.h"
 
 #include <map>
 #include <memory>
@@ -117,16 +113,6 @@ public:
 
     /// oneWayMs and loss act on the guest's connection, both ways.
     NetPair(int teamSize, int oneWayMs, float loss) {
-        Log::SetConsole(false);
-        Resources::Clear();
-        Cosmetics::ForgetLoaded();
-        Sim::ResetStatics();
-        GameTime::ResetStatics();
-        GameTime::Apply();
-        Physics::ResetSettings();
-        StartupHooks::Clear();
-        GameStartup::Register();
-        ContentRegistry::Register();
         NetLink::MakeTransport = [this, oneWayMs, loss](NetLink::Kind) -> std::unique_ptr<NetTransport> {
             const bool forGuest = made++ > 0;
             std::unique_ptr<NetTransport> t = std::make_unique<MemoryTransport>(network);
@@ -172,14 +158,10 @@ public:
         SceneManager::Shutdown();
         FrameLoop::Reset();
         NetSim::ResetStatics();
-        StartupHooks::Clear();
-        GameTime::ResetStatics();
         GameFlow::ResetStatics();
         Sim::ResetStatics();
-        Resources::Clear();
-        Cosmetics::ForgetLoaded();
+        Physics::ResetSettings();
         Time::Reset();
-        Log::SetConsole(true);
     }
     NetPair(const NetPair&) = delete;
     NetPair& operator=(const NetPair&) = delete;
@@ -216,6 +198,8 @@ public:
         turn = &next;
     }
 
+    /// the game's start-up wiring and content, first in and last out
+    ArenaStart start;
     Side host{true};
     Side guest{false};
     Side* turn = nullptr;

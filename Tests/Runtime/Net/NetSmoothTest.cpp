@@ -1,5 +1,4 @@
 #include "Runtime/Net/NetSmooth.h"
-#include "Content/ArenaScene.h"
 #include "Engine/Core/FrameLoop.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/SceneManager.h"
@@ -8,15 +7,12 @@
 #include "Engine/Physics/SphereCollider.h"
 #include "Engine/Render/MeshBuilder.h"
 #include "Engine/Render/Renderer.h"
-#include "Runtime/Match/GameFlow.h"
-#include "Runtime/Match/GameSettings.h"
 #include "Runtime/Match/MatchManager.h"
 #include "Runtime/Presentation/CarLook.h"
-#include "Tests/Runtime/Presentation/ArenaStart.h"
+#include "Tests/Content/GameFixture.h"
 #include "Tests/TestSupport.h"
 
 #include <cmath>
-#include <optional>
 
 namespace {
 constexpr float Eps = 1e-4f;
@@ -214,27 +210,13 @@ TEST_F(NetSmoothTest, ABodyThatDrawsItselfIsDrawnByACopy) {
 
 namespace {
 /// The arena as the game starts it.
-class NetSmoothArenaTest : public EngineTest {
-protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        start.emplace();
-    }
-    void TearDown() override {
-        start.reset();
-        GameFlow::ResetStatics();
-        GameSettings::Unload();
-        EngineTest::TearDown();
-    }
-    std::optional<ArenaStart> start;
-    TempDataDir data;
-};
+class NetSmoothArenaTest : public GameFixture {};
 } // namespace
 
 TEST_F(NetSmoothArenaTest, ACarKeepsSmoothingThroughALookChange) {
-    SceneManager::LoadScene(ArenaScene::Name);
+    Start();
     Frames(1);
-    MatchManager* match = SceneManager::FindObjectOfType<MatchManager>();
+    MatchManager* match = Match();
     ASSERT_NE(match, nullptr);
     CarController* car = match->Cars().at(0);
     NetSmooth* s = NetSmooth::On(*car, 0.1f);
