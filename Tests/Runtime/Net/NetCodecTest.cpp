@@ -223,8 +223,7 @@ TEST(NetCodec, InputPacketListsTheNewestTicksFirst) {
     EXPECT_EQ(U32At(p, 0), 300u);
     EXPECT_EQ(p[4], 10);
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(static_cast<int8_t>(p[5 + 7 * i + 1]), 44 - i - 128)
-            << "entry " << i << " is ring slot " << 44 - i;
+        EXPECT_EQ(static_cast<int8_t>(p[5 + 7 * i + 1]), 44 - i - 128) << "entry " << i << " is ring slot " << 44 - i;
     int newest = 0;
     std::vector<NetPad> got;
     ASSERT_TRUE(NetCodec::ReadInputPacket(p, newest, got));

@@ -1,5 +1,5 @@
-#include "Runtime/Net/NetLink.h"
 #include "Engine/Net/MemoryTransport.h"
+#include "Runtime/Net/NetLink.h"
 #include "Tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -40,10 +40,10 @@ protected:
         Guest& g = *guests.back();
         g.link.Connected.Subscribe([&g] { g.got.push_back("connected"); });
         g.link.Lost.Subscribe([&g](const std::string& why) { g.got.push_back("lost " + why); });
-        g.link.WelcomeReceived.Subscribe(
-            [&g](const NetWelcome& w) { g.got.push_back("welcome " + w.Reason); });
-        g.link.StateReceived.Subscribe(
-            [&g](const std::vector<uint8_t>& d) { g.got.push_back("state " + std::to_string(d.size())); });
+        g.link.WelcomeReceived.Subscribe([&g](const NetWelcome& w) { g.got.push_back("welcome " + w.Reason); });
+        g.link.StateReceived.Subscribe([&g](const std::vector<uint8_t>& d) {
+            g.got.push_back("state " + std::to_string(d.size()));
+        });
         return g;
     }
     Guest& Join(uint16_t port = 7790) {
@@ -186,8 +186,7 @@ TEST_F(NetLinkTest, AGuestLeavingAndAKickRaiseGuestLeft) {
     host.Kick(2);
     host.Kick(99);
     Pump();
-    EXPECT_EQ(b.got,
-              (std::vector<std::string>{"connected", "welcome THE ROOM IS FULL", "lost CONNECTION LOST"}));
+    EXPECT_EQ(b.got, (std::vector<std::string>{"connected", "welcome THE ROOM IS FULL", "lost CONNECTION LOST"}));
     EXPECT_EQ(hostGot.back(), "left 2");
     EXPECT_FALSE(host.HasGuest());
 }

@@ -1,5 +1,5 @@
-#include "Runtime/Net/NetMessages.h"
 #include "Engine/Net/MessageWriter.h"
+#include "Runtime/Net/NetMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -74,8 +74,7 @@ TEST(NetMessages, MalformedMessagesAreRefused) {
     trailing.push_back(0);
     cases.push_back({trailing, "a byte left over"});
     for (size_t n = 1; n < hello.size(); ++n)
-        cases.push_back(
-            {std::vector<uint8_t>(hello.begin(), hello.begin() + static_cast<std::ptrdiff_t>(n)), "cut"});
+        cases.push_back({std::vector<uint8_t>(hello.begin(), hello.begin() + static_cast<std::ptrdiff_t>(n)), "cut"});
     MessageWriter big(static_cast<uint8_t>(NetMessages::Type::Inputs));
     big.Bytes(std::vector<uint8_t>(NetMessages::MaxData + 1, 0));
     cases.push_back({big.Data(), "an array over the cap"});
@@ -89,8 +88,8 @@ TEST(NetMessages, MalformedMessagesAreRefused) {
 }
 
 TEST(NetMessages, PeerTextIsTamedOnArrival) {
-    const auto hello = NetMessages::Decode(
-        NetMessages::Encode(NetHello{3, "Evil\nNET guest 9 left\x1b[2J" + std::string(60, 'x'), "octane"}));
+    const auto hello = NetMessages::Decode(NetMessages::Encode(
+        NetHello{3, "Evil\nNET guest 9 left\x1b[2J" + std::string(60, 'x'), "octane"}));
     ASSERT_TRUE(hello);
     const std::string name = std::get<NetHello>(*hello).Name;
     EXPECT_EQ(name, "EvilNET guest 9 left[2Jxxxxxxxxx");
@@ -118,19 +117,11 @@ TEST(NetMessages, CleanNameKeepsCharactersNotBytes) {
     } cases[] = {
         {"Zoë's phone", 32, "Zoë's phone"},
         {"日本語のなまえ", 3, "日本語"},
-        {"a\xC3", 32, "a"}, // a lead byte with nothing after it
-        {"a\xC0\xAF"
-         "b",
-         32, "ab"}, // an over-long slash
-        {"a\xED\xA0\x80"
-         "b",
-         32, "ab"}, // a surrogate
-        {"a\xC2\x85"
-         "b\x7F",
-         32, "ab"}, // C1 next-line and DEL
-        {"a\xE2\x80\xA8"
-         "b",
-         32, "ab"}, // line separator
+        {"a\xC3", 32, "a"},                  // a lead byte with nothing after it
+        {"a\xC0\xAF" "b", 32, "ab"},         // an over-long slash
+        {"a\xED\xA0\x80" "b", 32, "ab"},     // a surrogate
+        {"a\xC2\x85" "b\x7F", 32, "ab"},     // C1 next-line and DEL
+        {"a\xE2\x80\xA8" "b", 32, "ab"},     // line separator
         {"\xF0\x9F\x9A\x97 go", 32, "\xF0\x9F\x9A\x97 go"},
         {"", 32, ""},
     };

@@ -9,17 +9,9 @@ TEST(NetPad, QuantisesHalvesToEvenAndClamps) {
     const struct {
         float v;
         int q;
-    } cases[] = {{0.0f, 0},
-                 {0.5f, 64},
-                 {-0.5f, -64},
-                 {1.0f, 127},
-                 {1.5f, 127},
-                 {-2.0f, -127},
-                 {-1.0f, -127},
-                 {1.0f / 127, 1},
-                 {std::numeric_limits<float>::quiet_NaN(), 0},
-                 {std::numeric_limits<float>::infinity(), 127},
-                 {-std::numeric_limits<float>::infinity(), -127}};
+    } cases[] = {{0.0f, 0},     {0.5f, 64},  {-0.5f, -64}, {1.0f, 127},   {1.5f, 127},
+                 {-2.0f, -127}, {-1.0f, -127}, {1.0f / 127, 1}, {std::numeric_limits<float>::quiet_NaN(), 0},
+                 {std::numeric_limits<float>::infinity(), 127}, {-std::numeric_limits<float>::infinity(), -127}};
     for (const auto& c : cases)
         EXPECT_EQ(NetPad::Q(c.v), c.q) << c.v;
 }

@@ -290,9 +290,7 @@ TEST_F(OnlineLobbyTest, ClipKeepsWholeCodePoints) {
         // A character beyond the basic plane takes two units: it fits whole or not at all.
         {"a\xf0\x9f\x98\x80", 2, "a"},
         {"a\xf0\x9f\x98\x80", 3, "a\xf0\x9f\x98\x80"},
-        {"a\xff"
-         "b",
-         32, "ab"},
+        {"a\xff" "b", 32, "ab"},
         {"\xff", 32, "PLAYER"},
     };
     for (const Row& r : rows)
