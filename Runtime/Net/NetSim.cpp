@@ -1124,8 +1124,8 @@ void NetSim::ApplyState() {
 void NetSim::Rollback(const SimWorld::State& s, int from, bool smoothIt) {
     if (!world) return;
     const auto started = std::chrono::steady_clock::now();
-    for (NetSmooth* n : Smoothing())
-        n->Before();
+    for (const Handle<NetSmooth>& n : smooth)
+        if (n) n->Before();
     world->Load(s);
     const bool autoStep = Physics::AutoSimulation();
     Physics::SetAutoSimulation(false);
@@ -1144,7 +1144,9 @@ void NetSim::Rollback(const SimWorld::State& s, int from, bool smoothIt) {
     const float ms =
         std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
     counters.ReplayMsMax = std::max(counters.ReplayMsMax, ms);
-    for (NetSmooth* n : Smoothing()) {
+    for (const Handle<NetSmooth>& h : smooth) {
+        NetSmooth* n = h.Get();
+        if (!n) continue;
         if (!smoothIt) {
             n->Snap();
             continue;
@@ -1192,8 +1194,8 @@ void NetSim::SmoothOn() {
 }
 
 void NetSim::SmoothSnap() {
-    for (NetSmooth* n : Smoothing())
-        n->Snap();
+    for (const Handle<NetSmooth>& n : smooth)
+        if (n) n->Snap();
 }
 
 void NetSim::SmoothOff() {
