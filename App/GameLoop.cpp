@@ -70,8 +70,11 @@ int GameLoop::RunWindowed(Window& window, const Options& options) {
         lastFrame = now;
         window.Present();
         stats.Add(std::chrono::duration<double>(Clock::now() - now).count());
-        // Escape ends the windowed run; the game has no pause menu.
-        if (last || Input::Devices().keyboard.IsDown(Key::Escape)) break;
+        // The lobby answers Escape itself (its quit question ends the run); in the arena Escape still ends
+        // the windowed run, as the game has no pause menu yet.
+        const bool lobby = SceneManager::GetSceneByName(GameFlow::LobbyScene) != nullptr;
+        if (last || Application::QuitRequested() || (!lobby && Input::Devices().keyboard.IsDown(Key::Escape)))
+            break;
 
         // -1 is the platform's default, 60 on the desktop.
         const int fps = Application::targetFrameRate < 0 ? 60 : Application::targetFrameRate;

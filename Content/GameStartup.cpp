@@ -28,6 +28,7 @@
 #include "Runtime/Presentation/BallLook.h"
 #include "Runtime/Presentation/CarCamera.h"
 #include "Runtime/Presentation/CarLook.h"
+#include "Runtime/Screens/LobbyBackdrop.h"
 #include "Server/EmbeddedLobby.h"
 
 namespace {
@@ -68,6 +69,7 @@ void GameStartup::Register() {
     StartupHooks::Add(Stage::BeforeSceneLoad, "CarCamera.ResetShake", &CarCamera::ResetShake);
     StartupHooks::Add(Stage::BeforeSceneLoad, "UiSkin.ResetStatics", &UiSkin::ResetStatics);
     StartupHooks::Add(Stage::BeforeSceneLoad, "NetLaunch.ResetStatics", &NetLaunch::ResetStatics);
+    StartupHooks::Add(Stage::BeforeSceneLoad, "LobbyBackdrop.ResetStatics", &LobbyBackdrop::ResetStatics);
     // The lobby client answers its callers once per frame, at the frame's start.
     StartupHooks::Add(Stage::BeforeSceneLoad, "LobbyClient.Boot", &LobbyClient::Boot);
     // Post-scene stage: load the settings (lite mode is decided there), then apply launch options.
@@ -129,4 +131,7 @@ void GameStartup::Register() {
     MatchManager::ApplyBallLook = [](BallController& ball, const std::string& id) {
         BallLook::On(ball)->Apply(id);
     };
+    // An arena built as the lobby's backdrop only strips itself; one loaded for play never does.
+    MatchManager::BackdropLoading = &LobbyBackdrop::BuildingBackdrop;
+    MatchManager::StripBackdrop = &LobbyBackdrop::Strip;
 }

@@ -18,6 +18,8 @@ public:
 
     /// Registers the code that builds the scene called name (replacing an earlier one).
     static void RegisterBuilder(const std::string& name, Builder builder);
+    /// Forgets the builder of that name: the scene can no longer be loaded (a build without it).
+    static void UnregisterBuilder(const std::string& name);
     static bool CanLoad(const std::string& name);
     /// Builds the named scene now. Single unloads every other scene except the persistent one.
     /// Returns nullptr (with a warning) when no builder has that name.
@@ -32,6 +34,9 @@ public:
     static void ProcessLoads();
     /// Loads requested and not yet done.
     static int PendingLoads();
+    /// The queued load whose scene is being built, or whose completion callbacks run, right now;
+    /// nullptr at any other time. Lets a creation hook tell which load made its scene.
+    static const AsyncOperation* ActivatingLoad();
     static Scene& CreateScene(const std::string& name);
     /// Objects of the scene are destroyed at the end of the frame.
     static void UnloadScene(Scene& scene);

@@ -26,6 +26,7 @@ TEST_F(GameStartupTest, RegisteringTwiceLeavesEachHookOnceInStartOrder) {
               (std::vector<std::string>{"DeviceLog.Boot", "PerfMode.Boot", "GameFlow.ResetStatics",
                                         "GameTime.ResetStatics", "Sim.ResetStatics", "BallPath.ResetStatics",
                                         "CarCamera.ResetShake", "UiSkin.ResetStatics", "NetLaunch.ResetStatics",
+                                        "LobbyBackdrop.ResetStatics",
                                         "LobbyClient.Boot"}));
     EXPECT_EQ(StartupHooks::Names(Stage::AfterSceneLoad),
               (std::vector<std::string>{"GameSettings.Boot", "LaunchMode.Boot", "NetLaunch.Boot"}));
@@ -118,6 +119,7 @@ TEST_F(GameStartupTest, TheProbeMeasuresTheFirstSecondsOfPlayInTheArena) {
 }
 
 TEST_F(GameStartupTest, QuittingWithoutALobbyRestartsTheMatchInPlace) {
+    SceneManager::UnregisterBuilder(GameFlow::LobbyScene); // a build without the lobby scene
     Start();
     MatchManager* match = Match();
     Frames(60 * 4);
