@@ -140,7 +140,12 @@ void NetLaunch::Boot() {
         return;
     }
     const Scene* scene = SceneManager::ActiveScene();
-    if (!scene || scene->Name() != GameFlow::ArenaScene) GameFlow::LoadArena(GameFlow::Mode::OneVsBot, teams);
+    const MatchManager* rules = SceneManager::FindObjectOfType<MatchManager>();
+    // A game that opens in the arena has it at 1v1: a 2v2 room needs the 2v2 arena. A guest takes
+    // whatever its host's welcome asks for.
+    const bool otherSize = (wish.host || wish.quick) && rules && rules->TeamSize() != teams;
+    if (!scene || scene->Name() != GameFlow::ArenaScene || otherSize)
+        GameFlow::LoadArena(GameFlow::Mode::OneVsBot, teams);
 }
 
 void NetLaunch::HostOnlineInArena(bool quickRoom) {

@@ -889,7 +889,8 @@ void NetSim::HostTick() {
         const size_t k = static_cast<size_t>(i);
         NetPad pad;
         if (i == mySlot) {
-            if (local) pad = NetPad::From(local->Read());
+            // The input is a component on the car; it reads as gone with it.
+            if (local && localComponent) pad = NetPad::From(local->Read());
             myPads[e] = pad;
         } else if (Guest* g = slotGuest[k]) {
             if (g->padTick[e] == t) {
@@ -1068,7 +1069,7 @@ void NetSim::ApplyState() {
     if (!NetCodec::ReadStatePacket(data, incoming, incomingPads, lead)) return;
     inputLead = lead;
     counters.StatesReceived += 1;
-    const int from = incoming.tick;
+    const int from = static_cast<int>(incoming.tick);
 
     NetResync::Input in;
     in.tick = before;

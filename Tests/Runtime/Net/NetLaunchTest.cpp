@@ -110,11 +110,15 @@ TEST_F(NetLaunchTest, BootLogsTheLaunchAndLoadsTheArenaOnlyWhenItIsNotThere) {
         std::vector<std::string> args;
         const char* line;
         bool object;
+        /// arena loads asked for: the game opens in the 1v1 arena
+        int loads;
     } cases[] = {
-        {{"-nethost"}, "LAUNCH net host", true},
-        {{"-netjoin", "127.0.0.1", "-teams2"}, "LAUNCH net join 127.0.0.1", true},
-        {{"-netquick", "-teams2"}, "LAUNCH net quick 2v2 (online)", true},
-        {{"-netjoin"}, nullptr, false},
+        {{"-nethost"}, "LAUNCH net host", true, 0},
+        {{"-netjoin", "127.0.0.1", "-teams2"}, "LAUNCH net join 127.0.0.1", true, 0},
+        {{"-netquick"}, "LAUNCH net quick 1v1 (online)", true, 0},
+        {{"-netquick", "-teams2"}, "LAUNCH net quick 2v2 (online)", true, 1},
+        {{"-nethost", "-teams2"}, "LAUNCH net host", true, 1},
+        {{"-netjoin"}, nullptr, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -123,7 +127,10 @@ TEST_F(NetLaunchTest, BootLogsTheLaunchAndLoadsTheArenaOnlyWhenItIsNotThere) {
         LogCapture log;
         Start(c.args);
         EXPECT_EQ(Launch() != nullptr, c.object);
-        EXPECT_EQ(SceneManager::PendingLoads(), 0) << "the arena is the scene already";
+        EXPECT_EQ(SceneManager::PendingLoads(), c.loads);
+        if (c.loads) {
+            EXPECT_EQ(GameFlow::TeamSize, 2);
+        }
         EXPECT_EQ(Logged(log, "LAUNCH net"), c.line ? 1 : 0);
         if (c.line) {
             EXPECT_EQ(Logged(log, c.line), 1);
@@ -184,4 +191,16 @@ TEST_F(NetLaunchTest, AQuickLaunchWhoseSignInFailsOnlyWarns) {
     EXPECT_TRUE(NetSim::Instance() == nullptr || !NetSim::Instance()->On()) << "no session";
     EXPECT_NE(Launch(), nullptr) << "a quick launch object stays";
     EXPECT_NE(SceneManager::FindObjectOfType<MatchManager>(), nullptr) << "the arena runs on offline";
+}
+
+TEST_F(NetLaunchTest, TheLobbysOnlineHostOpensOnTheRelay) {
+    Start();
+    LogCapture log;
+    NetLaunch::HostOnlineInArena(false);
+    Frames(3);
+    // Nobody signed in to the lobby service here: the online room cannot open, and says so.
+    EXPECT_EQ(Logged(log, "NET COULD NOT OPEN THE ONLINE ROOM"), 1);
+    EXPECT_EQ(Logged(log, "NET could not host"), 1);
+    EXPECT_FALSE(NetSim::Instance()->On());
+    EXPECT_EQ(Launch(), nullptr);
 }

@@ -268,3 +268,51 @@ TEST_F(NetSimRoomTest, AQuickRoomStartsAtOnceAndSearchesAFullMinuteWheneverItIsA
     EXPECT_EQ(Logged(log, "NET stopped: nobody came in 60 s"), 1);
     EXPECT_EQ(sim.SearchLeft(), 0.0f) << "never below 0";
 }
+
+TEST_F(NetSimRoomTest, TestSwitchesStartTheRoomAndShapeTheMatch) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        bool quick;
+        bool ready;
+        /// frames of 1/60 s after the guest's ready until the match must run; -1 never
+        int startsWithin;
+    } cases[] = {
+        {"-netstart 1 waits a second of everybody ready", {"-netstart", "1"}, false, true, 62},
+        {"-netstart that is not a number starts at once", {"-netstart", "abc"}, false, true, 3},
+        {"-netstart waits for the ready", {"-netstart", "0"}, false, false, -1},
+        {"-netstart never in quick rooms (they start by themselves)", {"-netstart", "0"}, true, true, 0},
+        {"-netauto starts as soon as a guest sits", {"-netauto"}, false, false, 0},
+        {"no switch: the host presses start", {}, false, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        std::vector<std::string> args = c.args;
+        for (const char* more : {"-netmatch", "42", "-netlead"})
+            args.push_back(more);
+        NetSim& sim = Host(1, c.quick, args);
+        LogCapture log;
+        FakeEnd& a = Seated("A");
+        if (c.ready) a.Send(NetSeat{-1, 1});
+        int frames = 0;
+        while (!sim.Playing() && frames < 100) {
+            Step();
+            ++frames;
+        }
+        if (c.startsWithin < 0) {
+            EXPECT_FALSE(sim.Playing());
+            continue;
+        }
+        ASSERT_TRUE(sim.Playing());
+        EXPECT_LE(frames, c.startsWithin + 1);
+        if (c.startsWithin > 10) {
+            EXPECT_GE(frames, c.startsWithin - 4) << "not before its time";
+        }
+        EXPECT_EQ(Logged(log, "NET test: START by -netstart"), !c.quick && c.args.size() == 2 ? 1 : 0);
+        const MatchManager* match = Match();
+        EXPECT_EQ(match->BlueScore(), 1) << "-netlead";
+        EXPECT_EQ(match->matchSeconds, 42.0f) << "-netmatch";
+    }
+}

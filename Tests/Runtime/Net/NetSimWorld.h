@@ -20,7 +20,9 @@ class NetSimWorld : public GameFixture {
 protected:
     void SetUp() override {
         GameFixture::SetUp();
-        NetLink::MakeTransport = [this](NetLink::Kind) -> std::unique_ptr<NetTransport> {
+        // Online rooms go through the real relay transport and lobby service where a test opens one.
+        NetLink::MakeTransport = [this](NetLink::Kind kind) -> std::unique_ptr<NetTransport> {
+            if (kind == NetLink::Kind::Relay) return nullptr;
             return std::make_unique<MemoryTransport>(network);
         };
     }
