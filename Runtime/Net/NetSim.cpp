@@ -9,6 +9,7 @@
 #include "Runtime/Control/PlayerCarInput.h"
 #include "Runtime/Match/BoostPad.h"
 #include "Runtime/Match/CarController.h"
+#include "Runtime/Match/GameEvents.h"
 #include "Runtime/Match/Cosmetics.h"
 #include "Runtime/Match/GameEvents.h"
 #include "Runtime/Match/GameFlow.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Net/NetLink.h"
 #include "Runtime/Net/NetProtocol.h"
 #include "Runtime/Net/NetReader.h"
+#include "Runtime/Net/NetSmooth.h"
 #include "Runtime/Net/OnlineLobby.h"
 #include "Runtime/Presentation/BallLook.h"
 #include "Runtime/Presentation/CarCamera.h"
@@ -27,7 +29,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace {
 std::vector<std::string> SplitCars(const std::string& text) {
@@ -959,42 +963,205 @@ void NetSim::LogLine() {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Guest side: prediction, rollback, resync and smoothing are built on these. Until then a guest
-// shows each host state as it comes.
+// Guest side: prediction, rollback, resync and smoothing
+
+bool NetSim::Close(const NetPad& a, const NetPad& b) {
+    auto near = [](int8_t x, int8_t y) {
+        return std::abs(static_cast<int>(x) - static_cast<int>(y)) <= PadTol;
+    };
+    return a.buttons == b.buttons && near(a.throttle, b.throttle) && near(a.steer, b.steer) &&
+           near(a.pitch, b.pitch) && near(a.roll, b.roll) && near(a.dodgeX, b.dodgeX) &&
+           near(a.dodgeY, b.dodgeY);
+}
+
+const SimWorld::State* NetSim::Saved(int t) const {
+    if (history.empty() || t < 0) return nullptr;
+    const SimWorld::State& s = history[static_cast<size_t>(t & Mask)];
+    return s.tick == t ? &s : nullptr;
+}
+
+std::vector<NetSmooth*> NetSim::Smoothing() const {
+    std::vector<NetSmooth*> out;
+    for (const Handle<NetSmooth>& h : smooth)
+        if (NetSmooth* s = h.Get()) out.push_back(s);
+    return out;
+}
 
 void NetSim::OnState(const std::vector<uint8_t>& data) {
     const int t = NetCodec::PacketTick(data);
     counters.StatesArrived += 1;
-    if (t <= pendingTick) return;
+    // Older and repeated states are dropped, and so are ticks no honest host reaches: a jump ahead of
+    // one could overflow.
+    if (t < 0 || t > MaxTick || t <= pendingTick) return;
     pending = data;
     pendingTick = t;
 }
 
+void NetSim::HitchWatch() {
+    if (frameSeen == Time::frameCount) return;
+    const double now = Now();
+    if (frameSeen >= 0 && now - frameReal > HitchSeconds) hitchReal = now;
+    frameReal = now;
+    frameSeen = Time::frameCount;
+}
+
+void NetSim::GuestPads(int t) {
+    const size_t e = static_cast<size_t>(t & Mask);
+    std::vector<NetPad>& used = usedPads[e];
+    for (int i = 0; i < SeatCount(); ++i) {
+        const size_t k = static_cast<size_t>(i);
+        const NetPad pad = i == mySlot ? myPads[e] : lastPads[k];
+        used[k] = pad;
+        slotIn[k]->c = pad.Controls();
+    }
+}
+
 void NetSim::GuestTick() {
+    HitchWatch();
     if (inRoom) return;
     if (!pending.empty() && appliedFrame != Time::frameCount) {
         appliedFrame = Time::frameCount;
         ApplyState();
     }
-}
-
-void NetSim::ApplyState() {
-    const std::vector<uint8_t> data = std::move(pending);
-    pending.clear();
-    int lead = inputLead;
-    if (!NetCodec::ReadStatePacket(data, incoming, incomingPads, lead)) return;
-    inputLead = lead;
-    counters.StatesReceived += 1;
-    world->Load(incoming);
-    tick = static_cast<int>(incoming.tick);
-    needSync = false;
-    GoalNews(incoming);
-    lastPads = incomingPads;
-    MatchNews(incoming.match);
+    if (needSync || !world) return;
+    const int t = tick;
+    world->Save(history[static_cast<size_t>(t & Mask)], t);
+    myPads[static_cast<size_t>(t & Mask)] = local ? NetPad::From(local->Read()) : NetPad{};
+    GuestPads(t);
+    Sim::Tick = t;
+    world->Step(Sim::Dt);
+    tick = t + 1;
+    GameTime::SetNudge(NetResync::Nudge(inputLead));
     LogLine();
 }
 
-void NetSim::GuestSendInputs() {}
+void NetSim::TestHitch() {
+    if (TestHitchEvery <= 0.0f) return;
+    const double now = Time::unscaledTimeAsDouble;
+    if (now <= testHitchAt) return;
+    if (testHitchAt > 0.0) {
+        Log::Info("NET test: guest hitch 300 ms");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    testHitchAt = now + TestHitchEvery;
+}
+
+void NetSim::GuestSendInputs() {
+    if (role != Role::Guest || !world || tick == 0 || inRoom || needSync) return;
+    NetLink& link = NetLink::Get();
+    if (!link.GuestConnected()) return;
+    TestHitch();
+    const int count = std::min(tick, NetProtocol::InputRedundancy);
+    link.SendInputs(NetCodec::InputPacket(writer, tick - 1, myPads, count));
+}
+
+std::string NetSim::WorldReason(const SimWorld::Diff& d) {
+    if (!d.what.empty()) return d.what;
+    if (d.pos > PosTol) return fmt::format("pos {:.1f} cm", d.pos * 100.0f);
+    if (d.rot > RotTol) return fmt::format("rot {:.1f} deg", d.rot);
+    if (d.vel > VelTol) return fmt::format("vel {:.1f} cm/s", d.vel * 100.0f);
+    return fmt::format("spin {:.2f} rad/s", d.spin);
+}
+
+void NetSim::ApplyState() {
+    const int before = tick;
+    const std::vector<uint8_t> data = std::move(pending);
+    pending.clear();
+    int lead = inputLead;
+    // A malformed state is refused whole (the codec says why) and changes nothing.
+    if (!NetCodec::ReadStatePacket(data, incoming, incomingPads, lead)) return;
+    inputLead = lead;
+    counters.StatesReceived += 1;
+    const int from = static_cast<int>(incoming.tick);
+
+    NetResync::Input in;
+    in.tick = before;
+    in.from = from;
+    in.inputLead = inputLead;
+    in.rttTicks = rttTicks;
+    in.jumpedAt = jumpedAt;
+    in.sinceHitch = static_cast<float>(Now() - hitchReal);
+    in.needSync = needSync;
+    in.statesReceived = counters.StatesReceived;
+    const NetResync::Decision d = NetResync::Decide(in);
+    rttTicks = d.rttTicks;
+    if (d.Resync()) {
+        Log::Infof("NET guest: {} at host tick {}, running {} ticks ahead (ping {:.0f} ms)",
+                   NetResync::Reason(d.kind, inputLead), from, d.ahead, rttTicks * 1000.0f / 120.0f);
+        needSync = false;
+        tick = from + d.ahead;
+        jumpedAt = tick;
+        NetResync::FillSkipped(myPads, before, tick);
+    }
+
+    GoalNews(incoming);
+
+    const std::vector<NetPad>& assumed = usedPads[static_cast<size_t>(from & Mask)];
+    bool padsAlike = true;
+    for (int i = 0; i < SeatCount(); ++i) {
+        const size_t k = static_cast<size_t>(i);
+        if (i != mySlot) padsAlike = padsAlike && Close(incomingPads[k], assumed[k]);
+        lastPads[k] = incomingPads[k];
+    }
+
+    if (!d.Resync())
+        if (const SimWorld::State* predicted = Saved(from)) {
+            const SimWorld::Diff diff = world->Compare(*predicted, incoming, 1e-4f);
+            const bool within = diff.Within(PosTol, RotTol, VelTol);
+            if (within && padsAlike) {
+                counters.Right += 1;
+                MatchNews(incoming.match);
+                return;
+            }
+            if (within) {
+                counters.ByHostInput += 1;
+                lastWhy = "host input";
+            } else {
+                counters.ByWorld += 1;
+                lastWhy = WorldReason(diff);
+            }
+        }
+    Rollback(incoming, from, !d.Resync());
+    MatchNews(incoming.match);
+}
+
+void NetSim::Rollback(const SimWorld::State& s, int from, bool smoothIt) {
+    if (!world) return;
+    const auto started = std::chrono::steady_clock::now();
+    for (const Handle<NetSmooth>& n : smooth)
+        if (n) n->Before();
+    world->Load(s);
+    const bool autoStep = Physics::AutoSimulation();
+    Physics::SetAutoSimulation(false);
+    Sim::Replaying = true;
+    for (int t = from; t < tick; ++t) {
+        world->Save(history[static_cast<size_t>(t & Mask)], t);
+        GuestPads(t);
+        Sim::Tick = t;
+        world->Step(Sim::Dt);
+        Physics::Simulate(Sim::Dt);
+    }
+    Sim::Replaying = false;
+    Physics::SetAutoSimulation(autoStep);
+    counters.Rollbacks += 1;
+    counters.ReplayedTicks += tick - from;
+    const float ms =
+        std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
+    counters.ReplayMsMax = std::max(counters.ReplayMsMax, ms);
+    for (const Handle<NetSmooth>& h : smooth) {
+        NetSmooth* n = h.Get();
+        if (!n) continue;
+        if (!smoothIt) {
+            n->Snap();
+            continue;
+        }
+        n->After();
+        if (n->LastError() <= NetSmooth::SnapDistance) {
+            counters.CorrMax = std::max(counters.CorrMax, n->LastError());
+            counters.CorrWorst = std::max(counters.CorrWorst, n->LastError());
+        }
+    }
+}
 
 void NetSim::GoalNews(const SimWorld::State& s) {
     const MatchManager::State& m = s.match;
@@ -1022,8 +1189,21 @@ void NetSim::MatchNews(const MatchManager::State& m) {
     newsKnown = true;
 }
 
-void NetSim::SmoothOn() {}
+void NetSim::SmoothOn() {
+    SmoothOff();
+    if (!world) return;
+    for (const Handle<CarController>& c : world->Cars())
+        if (CarController* car = c.Get()) smooth.emplace_back(NetSmooth::On(*car, CarFade));
+    if (BallController* b = world->Ball()) smooth.emplace_back(NetSmooth::On(*b, BallFade));
+}
 
-void NetSim::SmoothSnap() {}
+void NetSim::SmoothSnap() {
+    for (const Handle<NetSmooth>& n : smooth)
+        if (n) n->Snap();
+}
 
-void NetSim::SmoothOff() {}
+void NetSim::SmoothOff() {
+    for (NetSmooth* n : Smoothing())
+        GameObject::Destroy(n);
+    smooth.clear();
+}

@@ -7,6 +7,7 @@
 #include "Runtime/Match/SimWorld.h"
 #include "Runtime/Net/NetMessages.h"
 #include "Runtime/Net/NetPad.h"
+#include "Runtime/Net/NetResync.h"
 #include "Runtime/Net/NetWriter.h"
 
 #include <array>
@@ -19,6 +20,7 @@
 
 class BotCarInput;
 class CarController;
+class NetSmooth;
 
 /// The online session on the persistent object "NET_SIM": whether this device plays online and as
 /// what, the room and its seats, and the netcode world over the arena's match objects. The host steps
@@ -34,16 +36,22 @@ public:
     static constexpr int Ring = 256;
     static constexpr int Mask = 255;
     /// ticks early a guest's inputs should arrive
-    static constexpr int LeadTarget = 6;
+    static constexpr int LeadTarget = NetResync::LeadTarget;
     /// prediction tolerances: m, degrees, m/s, pad axis steps
     static constexpr float PosTol = 0.02f;
     static constexpr float RotTol = 1.0f;
     static constexpr float VelTol = 0.05f;
     static constexpr int PadTol = 8;
     /// most ticks a guest runs ahead of the host's state
-    static constexpr int MaxAhead = 48;
+    static constexpr int MaxAhead = NetResync::MaxAhead;
     /// a frame gap longer than this is a hitch (s)
-    static constexpr float HitchSeconds = 0.08f;
+    static constexpr float HitchSeconds = NetResync::HitchSeconds;
+    /// The largest tick a guest takes from a host state (about 100 days of play): beyond it a jump
+    /// ahead could overflow, so such a state is dropped.
+    static constexpr int MaxTick = 1 << 30;
+    /// fade times of the drawn corrections of cars and the ball (s)
+    static constexpr float CarFade = 0.1f;
+    static constexpr float BallFade = 0.06f;
     /// how long a quick room waits alone, and how often it looks for another to merge into (s)
     static constexpr float QuickSearchSeconds = 60.0f;
     static constexpr float QuickMergeEvery = 5.0f;
@@ -209,6 +217,24 @@ public:
     /// A per-seat car name for the log lines ("Car_Blue", "slot 2" without a world).
     std::string CarName(int s) const;
 
+    // Guest side, public for tests and the lab.
+    /// Two pads alike: equal buttons and every axis within PadTol.
+    static bool Close(const NetPad& a, const NetPad& b);
+    /// Loads the state of tick `from` and replays every tick up to the present with the pads known
+    /// now; the drawn bodies fade to the corrected poses with smoothIt, else snap.
+    void Rollback(const SimWorld::State& s, int from, bool smoothIt);
+    /// The guest's saved world of tick t, nullptr once the ring has moved past it.
+    const SimWorld::State* Saved(int t) const;
+    /// The pads the guest stepped tick t with, by seat (the entry of t's ring slot).
+    const std::vector<NetPad>& UsedPads(int t) const { return usedPads[static_cast<size_t>(t & Mask)]; }
+    /// the tick of the last host state the guest applied
+    int StateTick() const { return incoming.tick; }
+    /// The smoothing of each world car, then of the ball.
+    std::vector<NetSmooth*> Smoothing() const;
+    /// the guest's round-trip estimate (ticks)
+    float RttTicks() const { return rttTicks; }
+    const std::string& LastWhy() const { return lastWhy; }
+
     // Link handlers
     void OnHello(int id, const NetHello& h);
     void OnSeat(int id, const NetSeat& s);
@@ -241,9 +267,14 @@ private:
 
     // Guest side: prediction, rollback, resync and smoothing.
     void GuestTick();
+    /// Notes a long gap between rendered frames, on the first tick of each frame.
+    void HitchWatch();
     /// After every per-frame update: this device's inputs to the host.
     void GuestSendInputs();
+    void TestHitch();
     void ApplyState();
+    /// Why the world differs, for the status line.
+    static std::string WorldReason(const SimWorld::Diff& d);
     /// A goal seen in a host state raises the goal event; the first state and a new match raise none.
     void GoalNews(const SimWorld::State& s);
     /// Overtime and the end seen in a host state are told as the host's match rules told them.
@@ -252,6 +283,9 @@ private:
     void SmoothOn();
     void SmoothSnap();
     void SmoothOff();
+    /// Sets every seat's pad for tick t of a guest step or replay, from this device's ring and the
+    /// host's latest pads, and records them as used.
+    void GuestPads(int t);
 
     Role role = Role::Off;
     Handle<MatchManager> match;
@@ -269,6 +303,8 @@ private:
     std::vector<NetPad> lastPads;
     std::vector<NetPad> incomingPads;
     std::vector<std::vector<NetPad>> usedPads;
+    /// guest: the smoothing of the cars and the ball
+    std::vector<Handle<NetSmooth>> smooth;
     /// each seat car's own bot flag before the session, put back when it ends
     std::vector<std::pair<Handle<CarController>, bool>> carsBefore;
     int mySlot = 0;

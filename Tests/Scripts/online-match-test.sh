@@ -3,9 +3,11 @@
 # starts as soon as its guest sits, a match of one second so that the first goal (in overtime) ends it,
 # and a guest that joins by address. Both must see the same goals in the same order and end cleanly.
 # Once as 1v1, once as a 2v2 room, which the guest (started in the 1v1 arena) has to load first.
-# Usage: online-match-test.sh path/to/vorbund
+# Usage: online-match-test.sh path/to/vorbund [more guest options, such as -netping 300 -netloss 0.1]
 set -uo pipefail
 game=$1
+shift
+guest_args=("$@")
 work=$(mktemp -d)
 host_pid=0
 trap '[[ $host_pid -gt 0 ]] && kill $host_pid 2>/dev/null; rm -rf "$work"' EXIT
@@ -36,7 +38,7 @@ play() {
         sleep 3
     done
     VORBUND_DATA_DIR=$dir/guest timeout 200 "$game" -headless -netjoin 127.0.0.1 -netbot -seconds 150 \
-        >"$dir/guest/out" 2>&1
+        "${guest_args[@]}" >"$dir/guest/out" 2>&1
     local guest_status=$?
     wait $host_pid
     local host_status=$?
@@ -52,6 +54,13 @@ play() {
     grep -q "NET host: .* joins as $seat" "$dir/host/out" || fail "$name: the guest never sat in $seat"
     grep -q "NET guest: welcome, $seat" "$dir/guest/out" || fail "$name: the guest was never welcomed"
     grep -q "MATCH END" "$dir/host/out" || fail "$name: the host's match did not end"
+    local host_end guest_end
+    host_end=$(grep -o "MATCH END .*" "$dir/host/out")
+    guest_end=$(grep -o "MATCH END .*" "$dir/guest/out")
+    [[ "$host_end" == "$guest_end" ]] || fail "$name: the ends differ: host [$host_end], guest [$guest_end]"
+    for side in host guest; do
+        if grep -q "^\[Error\]" "$dir/$side/out"; then fail "$name $side: an error in the log"; fi
+    done
     local host_goals guest_goals
     host_goals=$(grep -o "FLOW goal .*" "$dir/host/out")
     guest_goals=$(grep -o "FLOW goal .*" "$dir/guest/out")
