@@ -79,6 +79,7 @@ TEST_F(MatchScreensTest, TheMatchEnsuresOnePauseMenuWithItsNamedTree) {
 
 TEST_F(MatchScreensTest, OpeningHoldsGameTimeAndEveryWayOutLetsGo) {
     ArenaScreens& a = Arena();
+    SceneManager::UnregisterBuilder(GameFlow::LobbyScene); // the quit restarts in place and a.pause lives
     struct Case {
         const char* how;
         std::function<void()> close;
