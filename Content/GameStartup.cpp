@@ -156,4 +156,8 @@ void GameStartup::Register() {
     LaunchMode::HideTouch = [] {
         if (TouchControls* touch = TouchControls::Instance()) touch->SetVisible(false);
     };
+    // The results screen puts the overlay away while it covers the match.
+    ResultsScreen::SetTouchVisible = [](bool on) {
+        if (TouchControls* touch = TouchControls::Instance()) touch->SetVisible(on);
+    };
 }
