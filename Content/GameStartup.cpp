@@ -147,8 +147,8 @@ void GameStartup::Register() {
     // An arena built as the lobby's backdrop only strips itself; one loaded for play never does.
     MatchManager::BackdropLoading = &LobbyBackdrop::BuildingBackdrop;
     MatchManager::StripBackdrop = &LobbyBackdrop::Strip;
-    // The match makes the touch overlay, the HUD, the pause menu and the results screen at start; the overlay
-    // shows the chase camera's car, and the bot-only launch modes hide it.
+    // Every overlay a match needs is made as it starts. The touch controls follow the chase camera's
+    // car and stay hidden in the bot-only launch modes.
     MatchManager::EnsureAtStart = {&TouchControls::Ensure, &MatchHud::Ensure, &PauseMenu::Ensure,
                                    &ResultsScreen::Ensure};
     TouchControls::FindChaseCamera = []() -> Component* {
