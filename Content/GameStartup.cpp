@@ -114,11 +114,6 @@ void GameStartup::Register() {
     // Online rooms are found through the lobby service the game signs in to.
     NetLink::Rendezvous = []() -> RelayRendezvous* { return &LobbyRendezvous::Shared(); };
 
-    // The lite-mode probe measures only while the scene's match is being played.
-    PerfProbe::MatchPlaying = [] {
-        const MatchManager* match = SceneManager::FindObjectOfType<MatchManager>();
-        return match && match->CurrentPhase() == MatchManager::Phase::Playing;
-    };
     // A goal shakes the chase camera.
     GoalBlast::ShakeCamera = &CarCamera::ShakeForGoal;
     // 2v2 copies the arena's cars the way the arena builds them.
