@@ -111,6 +111,10 @@ void GameStartup::Register() {
     MatchManager::RequestRoom = [] {
         if (NetSim* sim = NetSim::Instance()) sim->RequestRoom();
     };
+    // REMATCH in an online match takes everyone back to the room.
+    ResultsScreen::BackToRoom = [] {
+        if (NetSim* sim = NetSim::Instance()) sim->BackToRoom();
+    };
     // Online rooms are found through the lobby service the game signs in to.
     NetLink::Rendezvous = []() -> RelayRendezvous* { return &LobbyRendezvous::Shared(); };
 
@@ -155,9 +159,5 @@ void GameStartup::Register() {
     };
     LaunchMode::HideTouch = [] {
         if (TouchControls* touch = TouchControls::Instance()) touch->SetVisible(false);
-    };
-    // The results screen puts the overlay away while it covers the match.
-    ResultsScreen::SetTouchVisible = [](bool on) {
-        if (TouchControls* touch = TouchControls::Instance()) touch->SetVisible(on);
     };
 }
