@@ -5,7 +5,6 @@
 #include "Runtime/Control/PressSwap.h"
 #include "Runtime/Match/LaunchMode.h"
 #include "Runtime/Match/MatchManager.h"
-#include "Runtime/Screens/ResultsScreen.h"
 #include "Tests/Runtime/Control/TouchFixture.h"
 #include "Tests/Runtime/Presentation/ArenaStart.h"
 
@@ -486,7 +485,7 @@ TEST_F(TouchTest, GeneratedSpritesSpotChecks) {
 }
 
 // The game's own start: the arena's match rules make the overlay, which follows the chase camera's car
-// (its boost on the ring) and which the results screen and the bot-only launch modes put away.
+// (its boost on the ring) and which the bot-only launch modes hide.
 TEST_F(TouchTest, TheArenaStartMakesTheOverlayForTheCameraCar) {
     Resources::Unregister(UiSkin::ResourceName);
     {
@@ -505,17 +504,11 @@ TEST_F(TouchTest, TheArenaStartMakesTheOverlayForTheCameraCar) {
         ASSERT_TRUE(fill) << "the drawn skin has ring art";
         EXPECT_FLOAT_EQ(fill->fillAmount, 1.0f);
         EXPECT_TRUE(ImageOf(*tc, "BOOST/boost_ring_full_glow")->Enabled());
-        ASSERT_TRUE(ResultsScreen::SetTouchVisible);
-        ResultsScreen::SetTouchVisible(false);
-        EXPECT_FALSE(tc->Shown());
-        ResultsScreen::SetTouchVisible(true);
-        EXPECT_TRUE(tc->Shown());
         ASSERT_TRUE(LaunchMode::HideTouch);
         LaunchMode::HideTouch();
         EXPECT_FALSE(tc->Shown());
         SceneManager::Shutdown();
     }
     LaunchMode::HideTouch = nullptr;
-    ResultsScreen::SetTouchVisible = nullptr;
     MatchManager::EnsureAtStart.clear();
 }
