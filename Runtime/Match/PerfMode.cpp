@@ -100,6 +100,8 @@ PerfProbe* PerfProbe::Ensure() {
 }
 
 void PerfProbe::Update() {
+    // Asking for the phase searches the scene; once measured there is nothing left to ask.
+    if (done) return;
     Sample(MatchPlaying && MatchPlaying(), Time::unscaledDeltaTime);
 }
 

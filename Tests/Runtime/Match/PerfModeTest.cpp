@@ -176,7 +176,11 @@ TEST_F(PerfModeTest, ProbeSwitchesLiteOnAfterASlowStart) {
 TEST_F(PerfModeTest, ProbeFollowsTheMatchPhaseFrameByFrame) {
     SceneManager::CreateScene("Arena");
     bool playing = false;
-    PerfProbe::MatchPlaying = [&] { return playing; };
+    int asked = 0;
+    PerfProbe::MatchPlaying = [&] {
+        ++asked;
+        return playing;
+    };
     PerfProbe* probe = PerfProbe::Ensure();
     Frames(600, 1.0 / 30); // 20 s of countdown and goals
     EXPECT_FALSE(probe->Done());
@@ -187,4 +191,7 @@ TEST_F(PerfModeTest, ProbeFollowsTheMatchPhaseFrameByFrame) {
     EXPECT_TRUE(probe->Done());
     EXPECT_TRUE(PerfMode::Lite);
     EXPECT_EQ(GameSettings::D().lite, 1);
+    const int askedWhileMeasuring = asked;
+    Frames(60, 1.0 / 30);
+    EXPECT_EQ(asked, askedWhileMeasuring) << "a finished probe no longer looks for the match";
 }
