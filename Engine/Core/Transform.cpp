@@ -6,6 +6,7 @@
 
 Transform::~Transform() {
     if (parent) {
+        if (watchedInTree > 0) parent->CountWatched(-watchedInTree);
         auto& sib = parent->children;
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     }
@@ -79,12 +80,16 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     const Quaternion worldRot = Rotation();
     const Vector3 worldScale = LossyScale();
     if (parent) {
+        if (watchedInTree > 0) parent->CountWatched(-watchedInTree);
         auto& sib = parent->children;
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     }
     parent = newParent;
+    if (parent) {
+        parent->children.push_back(this);
+        if (watchedInTree > 0) parent->CountWatched(watchedInTree);
+    }
     Touch();
-    if (parent) parent->children.push_back(this);
     if (worldPositionStays) {
         SetPosition(worldPos);
         SetRotation(worldRot);
@@ -146,4 +151,24 @@ uint64_t Transform::WorldStamp() const {
     for (const Transform* t = parent; t; t = t->parent)
         newest = std::max(newest, t->stamp);
     return newest;
+}
+
+void Transform::Watch() {
+    if (watches++ == 0) CountWatched(1);
+}
+
+void Transform::Unwatch() {
+    if (watches == 0) return;
+    if (--watches == 0) CountWatched(-1);
+}
+
+void Transform::CountWatched(int n) {
+    for (Transform* t = this; t; t = t->parent)
+        t->watchedInTree += n;
+}
+
+void Transform::ReportMoved() {
+    if (watches > 0 && MovedHook) MovedHook(*this);
+    for (Transform* c : children)
+        if (c->watchedInTree > 0) c->ReportMoved();
 }

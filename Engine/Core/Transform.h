@@ -40,6 +40,13 @@ public:
     /// Grows whenever this transform or one of its parents is moved, scaled or re-parented, so that a
     /// cache of the world pose can tell it is stale without recomputing it.
     uint64_t WorldStamp() const;
+    /// A watched transform is reported to MovedHook whenever its world stamp grows, so that a cache of
+    /// many poses hears which went stale instead of checking them all. Watches are counted.
+    void Watch();
+    void Unwatch();
+    bool Watched() const { return watches > 0; }
+    /// Set by the one cache of world poses (the physics layer); called during the move itself.
+    static inline void (*MovedHook)(Transform&) = nullptr;
 
     Vector3 Position() const;
     Quaternion Rotation() const;
@@ -83,9 +90,19 @@ private:
     Vector3 localPosition;
     Quaternion localRotation;
     Vector3 localScale{1.0f, 1.0f, 1.0f};
-    void Touch() { stamp = ++lastStamp; }
+    void Touch() {
+        stamp = ++lastStamp;
+        if (watchedInTree > 0) ReportMoved();
+    }
+    /// Calls MovedHook for this transform and every watched one below it.
+    void ReportMoved();
+    /// Adds n to the watched count of this transform and of every parent above it.
+    void CountWatched(int n);
     static inline uint64_t lastStamp = 0;
     uint64_t stamp = 0;
+    int watches = 0;
+    /// watched transforms in this one's tree, itself included
+    int watchedInTree = 0;
     Transform* parent = nullptr;
     std::vector<Transform*> children;
 };

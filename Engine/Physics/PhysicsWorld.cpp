@@ -232,6 +232,7 @@ World::World() : pairs(std::make_unique<PairSet>()) {
     // One solve over all bodies in their fixed order, whatever the islands are.
     dynamics->getSimulationIslandManager()->setSplitIslands(false);
     gContactAddedCallback = &ContactAdded;
+    Transform::MovedHook = &World::TransformMoved;
     ApplySettings();
     hook = FrameLoop::AddHook(FrameLoop::Stage::Physics, [](float dt) {
         if (Physics::AutoSimulation()) Physics::Simulate(dt);
@@ -243,7 +244,10 @@ World::~World() {
     for (auto& b : bodies)
         if (b->body) dynamics->removeRigidBody(b->body.get());
     for (auto& c : colliders)
-        if (c->object) dynamics->removeCollisionObject(c->object.get());
+        if (c->object) {
+            UnwatchStatic(*c);
+            dynamics->removeCollisionObject(c->object.get());
+        }
     for (auto& b : bodies)
         b->rb->slot = nullptr;
     for (auto& c : colliders)
@@ -332,6 +336,7 @@ void World::Detach(ColliderSlot& s) {
         RebuildCompound(*b);
     }
     if (s.object) {
+        UnwatchStatic(s);
         dynamics->removeCollisionObject(s.object.get());
         s.object.reset();
     }
@@ -381,6 +386,38 @@ void World::Attach(ColliderSlot& s) {
         s.object->setActivationState(ISLAND_SLEEPING);
     }
     PlaceStatic(s);
+    WatchStatic(s);
+}
+
+void World::WatchStatic(ColliderSlot& s) {
+    if (s.watched) return;
+    s.watched = &s.collider->transform();
+    s.watched->Watch();
+    watchers.emplace(s.watched, &s);
+}
+
+void World::UnwatchStatic(ColliderSlot& s) {
+    if (!s.watched) return;
+    for (auto [at, end] = watchers.equal_range(s.watched); at != end; ++at)
+        if (at->second == &s) {
+            watchers.erase(at);
+            break;
+        }
+    s.watched->Unwatch();
+    s.watched = nullptr;
+    if (s.moved) std::erase(movedStatics, &s);
+    s.moved = false;
+}
+
+void World::TransformMoved(Transform& t) {
+    World* w = instance;
+    if (!w) return;
+    for (auto [at, end] = w->watchers.equal_range(&t); at != end; ++at) {
+        ColliderSlot* s = at->second;
+        if (s->moved) continue;
+        s->moved = true;
+        w->movedStatics.push_back(s);
+    }
 }
 
 void World::PlaceStatic(ColliderSlot& s) {
@@ -631,8 +668,18 @@ void World::SyncTransforms() {
         b.writtenRotation = r;
         BodyTeleported(b);
     }
-    for (auto& cp : colliders) {
-        ColliderSlot& s = *cp;
+    SyncStatics();
+}
+
+void World::SyncStatics() {
+    if (movedStatics.empty()) return;
+    // In joining order, the order a walk over every collider would place them in.
+    std::sort(movedStatics.begin(), movedStatics.end(),
+              [](const ColliderSlot* a, const ColliderSlot* b) { return a->id < b->id; });
+    for (ColliderSlot* sp : movedStatics) {
+        ColliderSlot& s = *sp;
+        s.moved = false;
+        // One that is off now is placed again when it comes back on.
         if (!s.object || !s.Active()) continue;
         const Transform& t = s.collider->transform();
         const uint64_t stamp = t.WorldStamp();
@@ -643,6 +690,7 @@ void World::SyncTransforms() {
             continue;
         PlaceStatic(s);
     }
+    movedStatics.clear();
 }
 
 void World::PreStep(BodySlot& b, float dt) {

@@ -10,6 +10,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace PhysicsInternal {
@@ -72,6 +73,9 @@ struct ColliderSlot {
     Vector3 placedPosition;
     Quaternion placedRotation;
     uint64_t placedStamp = 0;
+    /// the transform watched while the static object exists, and whether it waits in the moved list
+    Transform* watched = nullptr;
+    bool moved = false;
     /// A mesh's triangles cut into spatial pieces for ray queries, so that a ray far from a piece never
     /// walks its tree; built on the first ray against the shape (chunksOf) and again after a rebuild.
     std::shared_ptr<MeshRayChunks> rayChunks;
@@ -180,6 +184,11 @@ private:
     void Attach(ColliderSlot& s);
     void Detach(ColliderSlot& s);
     void PlaceStatic(ColliderSlot& s);
+    /// Static objects hear of their transform's moves, so that a sync visits only those that moved.
+    void WatchStatic(ColliderSlot& s);
+    void UnwatchStatic(ColliderSlot& s);
+    static void TransformMoved(Transform& t);
+    void SyncStatics();
     void ComputeMassProperties(BodySlot& b);
     void RemoveIfEmpty();
     void PreStep(BodySlot& b, float dt);
@@ -197,6 +206,9 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
     std::vector<std::unique_ptr<ColliderSlot>> colliders;
     std::vector<std::unique_ptr<BodySlot>> bodies;
+    /// static colliders by watched transform, and those whose transform moved since the last sync
+    std::unordered_multimap<const Transform*, ColliderSlot*> watchers;
+    std::vector<ColliderSlot*> movedStatics;
     int nextId = 1;
     int hook = 0;
     bool stepping = false;

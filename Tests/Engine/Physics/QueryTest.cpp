@@ -6,6 +6,7 @@
 #include <array>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 using QueryTest = PhysicsTest;
@@ -186,6 +187,104 @@ TEST_F(QueryTest, StaticColliderMovedWithItsParentIsFoundAfterASync) {
     Physics::SyncTransforms();
     EXPECT_FALSE(Physics::Raycast({0, 0, 0}, Vector3::Right(), 10.0f));
     EXPECT_TRUE(Physics::Raycast({0, 0, 10}, Vector3::Right(), 10.0f));
+}
+
+// Only static colliders whose transform moved are placed again on a sync; every way of moving one must
+// reach it: its own moves, any parent's, re-parenting, and moves while it was switched off.
+TEST_F(QueryTest, EveryWayOfMovingAStaticColliderIsSeenAfterASync) {
+    struct Case {
+        const char* label;
+        std::function<void(GameObject& box, GameObject& parent, GameObject& grandparent)> move;
+        /// where the box's centre ends up, and its size along x afterwards (m)
+        Vector3 centre;
+        float sizeX = 1.0f;
+    };
+    const Case cases[] = {
+        {"moved itself",
+         [](GameObject& b, GameObject&, GameObject&) {
+             b.transform().SetPosition({3, 5, 0});
+         },
+         {3, 5, 0}},
+        {"parent moved",
+         [](GameObject&, GameObject& p, GameObject&) {
+             p.transform().SetPosition({0, 5, 0});
+         },
+         {3, 5, 0}},
+        {"grandparent moved",
+         [](GameObject&, GameObject&, GameObject& g) {
+             g.transform().SetPosition({0, 0, 6});
+         },
+         {3, 0, 6}},
+        {"parent turned",
+         [](GameObject&, GameObject& p, GameObject&) {
+             p.transform().SetRotation(Quaternion::AngleAxis(-90.0f, Vector3::Forward()));
+         },
+         {0, -3, 0}},
+        {"parent scaled",
+         [](GameObject&, GameObject& p, GameObject&) {
+             p.transform().SetLocalScale({2, 2, 2});
+         },
+         {6, 0, 0},
+         2.0f},
+        {"moved under another parent",
+         [](GameObject& b, GameObject&, GameObject&) {
+             GameObject* other = GameObject::Create("Other");
+             other->transform().SetPosition({0, -4, 0});
+             b.transform().SetParent(&other->transform(), false);
+         },
+         {3, -4, 0}},
+        {"moved while disabled",
+         [](GameObject& b, GameObject&, GameObject&) {
+             b.GetComponent<BoxCollider>()->SetEnabled(false);
+             b.transform().SetPosition({3, 5, 0});
+             Physics::SyncTransforms();
+             b.GetComponent<BoxCollider>()->SetEnabled(true);
+         },
+         {3, 5, 0}},
+        {"parent moved while the box was inactive",
+         [](GameObject& b, GameObject& p, GameObject&) {
+             b.SetActive(false);
+             p.transform().SetPosition({0, 5, 0});
+             Physics::SyncTransforms();
+             b.SetActive(true);
+         },
+         {3, 5, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SceneManager::Shutdown();
+        SceneManager::CreateScene("Test");
+        GameObject* grandparent = GameObject::Create("Grandparent");
+        GameObject* parent = GameObject::Create("Parent");
+        parent->transform().SetParent(&grandparent->transform());
+        BoxCollider* box = StaticBox("Box", {3, 0, 0}, {1, 1, 1});
+        // Parented after it joined the world, so that the watch has to follow it into the tree.
+        box->transform().SetParent(&parent->transform());
+        Physics::SyncTransforms();
+        ASSERT_TRUE(Physics::Raycast({0, 0, 0}, Vector3::Right(), 10.0f));
+        c.move(box->gameObject(), *parent, *grandparent);
+        Physics::SyncTransforms();
+        RaycastHit hit;
+        const Vector3 from = c.centre - Vector3{3, 0, 0};
+        ASSERT_TRUE(Physics::Raycast(from, Vector3::Right(), hit, 10.0f));
+        EXPECT_EQ(NameOf(hit), "Box");
+        EXPECT_NEAR(hit.distance, 3.0f - c.sizeX * 0.5f, 1e-4f);
+        if (!(c.centre.y == 0.0f && c.centre.z == 0.0f)) {
+            EXPECT_FALSE(Physics::Raycast({0, 0, 0}, Vector3::Right(), 10.0f)) << "gone from where it was";
+        }
+    }
+}
+
+TEST_F(QueryTest, AStaticBoxMovedFromUnderARestingBoxLetsItFall) {
+    GameObject* holder = GameObject::Create("Holder");
+    BoxCollider* table = StaticBox("Table", {0, -0.5f, 0}, {4, 1, 4});
+    table->transform().SetParent(&holder->transform());
+    Rigidbody* box = DynamicBox("Box", {0, 0.5f, 0}, {1, 1, 1});
+    Steps(60);
+    ASSERT_NEAR(box->Position().y, 0.5f, 0.01f) << "resting on the table";
+    holder->transform().SetPosition({10, 0, 0});
+    Steps(60);
+    EXPECT_LT(box->Position().y, -0.2f) << "the step placed the table where its parent took it";
 }
 
 // The wheels cast their four rays as one group and single rays keep only their nearest hit; both must
