@@ -11,6 +11,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 using namespace PhysicsInternal;
@@ -174,51 +175,62 @@ void SortHits(std::vector<Hit>& hits) {
     });
 }
 
-/// Exact ray against a box or a sphere: the distance along the unit direction and the surface normal
+/// Exact rays against a box or a sphere: the distance along the unit direction and the surface normal
 /// (world). Bullet's iterative convex casts are a little off on large boxes, and the wheels need
-/// millimetres. A ray that starts inside misses.
-bool RayConvex(const ColliderSlot& s, Vector3 from, Vector3 dir, float length, float& distance,
-               Vector3& normal) {
-    const btTransform t = ShapeWorldTransform(s);
-    const btVector3 o = t.invXform(ToBt(from));
-    const btVector3 d = t.getBasis().transpose() * ToBt(dir);
-    const btCollisionShape* shape = s.shape.get();
-    if (shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
-        const float r = static_cast<const btSphereShape*>(shape)->getRadius();
-        const float b = o.dot(d), c = o.dot(o) - r * r;
-        const float disc = b * b - c;
-        if (c <= 0.0f || disc < 0.0f) return false;
-        const float at = -b - std::sqrt(disc);
-        if (at < 0.0f || at > length) return false;
-        distance = at;
-        normal = FromBt(t.getBasis() * ((o + d * at) / r));
+/// millimetres. A ray that starts inside misses. The shape's frame is worked out once for every ray of
+/// one direction.
+class ConvexRays {
+public:
+    ConvexRays(const ColliderSlot& s, Vector3 dir)
+        : t(ShapeWorldTransform(s)), d(t.getBasis().transpose() * ToBt(dir)), shape(s.shape.get()) {}
+
+    bool Hit(Vector3 from, float length, float& distance, Vector3& normal) const {
+        const btVector3 o = t.invXform(ToBt(from));
+        if (shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+            const float r = static_cast<const btSphereShape*>(shape)->getRadius();
+            const float b = o.dot(d), c = o.dot(o) - r * r;
+            const float disc = b * b - c;
+            if (c <= 0.0f || disc < 0.0f) return false;
+            const float at = -b - std::sqrt(disc);
+            if (at < 0.0f || at > length) return false;
+            distance = at;
+            normal = FromBt(t.getBasis() * ((o + d * at) / r));
+            return true;
+        }
+        if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+        const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+        // Strictly inside: every slab is entered behind the start, so the walk below would miss too.
+        if (std::fabs(o[0]) < half[0] && std::fabs(o[1]) < half[1] && std::fabs(o[2]) < half[2]) return false;
+        float enter = -Physics::Infinity, leave = Physics::Infinity;
+        int axis = -1;
+        for (int i = 0; i < 3; ++i) {
+            if (std::fabs(d[i]) < 1e-12f) {
+                if (std::fabs(o[i]) > half[i]) return false;
+                continue;
+            }
+            float t1 = (-half[i] - o[i]) / d[i], t2 = (half[i] - o[i]) / d[i];
+            if (t1 > t2) std::swap(t1, t2);
+            if (t1 > enter) {
+                enter = t1;
+                axis = i;
+            }
+            leave = std::min(leave, t2);
+            if (enter > leave) return false;
+        }
+        if (axis < 0 || enter < 0.0f || enter > length) return false;
+        btVector3 n(0, 0, 0);
+        n[axis] = d[axis] > 0.0f ? -1.0f : 1.0f;
+        distance = enter;
+        normal = FromBt(t.getBasis() * n);
         return true;
     }
-    if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
-    const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
-    float enter = -Physics::Infinity, leave = Physics::Infinity;
-    int axis = -1;
-    for (int i = 0; i < 3; ++i) {
-        if (std::fabs(d[i]) < 1e-12f) {
-            if (std::fabs(o[i]) > half[i]) return false;
-            continue;
-        }
-        float t1 = (-half[i] - o[i]) / d[i], t2 = (half[i] - o[i]) / d[i];
-        if (t1 > t2) std::swap(t1, t2);
-        if (t1 > enter) {
-            enter = t1;
-            axis = i;
-        }
-        leave = std::min(leave, t2);
-        if (enter > leave) return false;
-    }
-    if (axis < 0 || enter < 0.0f || enter > length) return false;
-    btVector3 n(0, 0, 0);
-    n[axis] = d[axis] > 0.0f ? -1.0f : 1.0f;
-    distance = enter;
-    normal = FromBt(t.getBasis() * n);
-    return true;
-}
+
+private:
+    btTransform t;
+    /// the direction in the shape's frame
+    btVector3 d;
+    const btCollisionShape* shape;
+};
 
 /// Every hit, one per collider (the nearest on that collider), for the queries that return them all.
 struct AllHits {
@@ -420,16 +432,21 @@ bool SegmentTouchesBox(const btVector3& a, const btVector3& b, btVector3 low, bt
     return true;
 }
 
-/// The ray against one collision object (its colliders that pass the filter).
+/// Rays of one direction and length against one collision object (its colliders that pass the filter);
+/// each ray's hits go to its own sink, in the order a lone ray would find them.
 template <class Sink>
-void RayAgainst(const btCollisionObject* o, Vector3 from, Vector3 dir, float length, const Filter& filter,
-                Sink& sink) {
+void RayAgainst(const btCollisionObject* o, std::span<const Vector3> origins, Vector3 dir, float length,
+                const Filter& filter, std::span<Sink> sinks) {
     if (!World::Participates(o)) return;
     auto convex = [&](const ColliderSlot* s) {
-        float distance;
-        Vector3 normal;
-        if (ColliderPasses(s, filter) && RayConvex(*s, from, dir, length, distance, normal))
-            sink.Add(s, from + dir * distance, normal, distance);
+        if (!ColliderPasses(s, filter)) return;
+        const ConvexRays rays(*s, dir);
+        for (size_t i = 0; i < origins.size(); ++i) {
+            float distance;
+            Vector3 normal;
+            if (rays.Hit(origins[i], length, distance, normal))
+                sinks[i].Add(s, origins[i] + dir * distance, normal, distance);
+        }
     };
     if (o->getUserIndex() == BodyObject) {
         for (const ColliderSlot* s : World::SlotOfBody(o)->inCompound)
@@ -442,39 +459,63 @@ void RayAgainst(const btCollisionObject* o, Vector3 from, Vector3 dir, float len
         return;
     }
     if (!ColliderPasses(s, filter)) return;
-    const btVector3 a = ToBt(from), b = ToBt(from + dir * length);
-    const btTransform ta(btQuaternion::getIdentity(), a), tb(btQuaternion::getIdentity(), b);
     const btCollisionShape* shape = o->getCollisionShape();
-    if (shape->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) {
-        MeshRayCollector<Sink> cb(*s, from, dir, length, sink);
-        btCollisionWorld::rayTestSingle(ta, tb, const_cast<btCollisionObject*>(o),
-                                        const_cast<btCollisionShape*>(shape), o->getWorldTransform(), cb);
-        return;
-    }
+    const bool chunked = shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE;
     auto* slot = const_cast<ColliderSlot*>(s);
-    if (slot->chunksOf != shape || !slot->rayChunks) {
+    if (chunked && (slot->chunksOf != shape || !slot->rayChunks)) {
         slot->rayChunks = std::make_shared<MeshRayChunks>(*static_cast<const btBvhTriangleMeshShape*>(shape));
         slot->chunksOf = shape;
     }
     const btTransform& place = o->getWorldTransform();
-    const btVector3 la = place.invXform(a), lb = place.invXform(b);
     static std::vector<int> near;
-    slot->rayChunks->Near(la, lb, near);
-    for (int i : near) {
-        const auto& piece = slot->rayChunks->pieces[static_cast<size_t>(i)];
-        if (!SegmentTouchesBox(la, lb, piece->low, piece->high)) continue;
-        MeshRayCollector<Sink> cb(*s, from, dir, length, sink);
-        btCollisionWorld::rayTestSingle(ta, tb, const_cast<btCollisionObject*>(o), piece->shape.get(), place,
-                                        cb);
+    for (size_t r = 0; r < origins.size(); ++r) {
+        const Vector3 from = origins[r];
+        const btVector3 a = ToBt(from), b = ToBt(from + dir * length);
+        const btTransform ta(btQuaternion::getIdentity(), a), tb(btQuaternion::getIdentity(), b);
+        if (!chunked) {
+            MeshRayCollector<Sink> cb(*s, from, dir, length, sinks[r]);
+            btCollisionWorld::rayTestSingle(ta, tb, const_cast<btCollisionObject*>(o),
+                                            const_cast<btCollisionShape*>(shape), place, cb);
+            continue;
+        }
+        const btVector3 la = place.invXform(a), lb = place.invXform(b);
+        slot->rayChunks->Near(la, lb, near);
+        for (int i : near) {
+            const auto& piece = slot->rayChunks->pieces[static_cast<size_t>(i)];
+            if (!SegmentTouchesBox(la, lb, piece->low, piece->high)) continue;
+            MeshRayCollector<Sink> cb(*s, from, dir, length, sinks[r]);
+            btCollisionWorld::rayTestSingle(ta, tb, const_cast<btCollisionObject*>(o), piece->shape.get(),
+                                            place, cb);
+        }
     }
 }
+
+/// Rays up to this long (m) take their candidates from the box around them.
+constexpr float ShortRay = 10.0f;
 
 template <class Sink>
 void RayQuery(World& w, Vector3 from, Vector3 dir, float length, const Filter& filter, Sink& sink) {
     const btVector3 a = ToBt(from), b = ToBt(from + dir * length);
-    auto visit = [&](const btCollisionObject* o) { RayAgainst(o, from, dir, length, filter, sink); };
-    RayCandidates<decltype(visit)> candidates(ToBt(dir), length, visit);
-    w.Dynamics().getBroadphase()->rayTest(a, b, candidates);
+    auto visit = [&](const btCollisionObject* o) {
+        RayAgainst(o, std::span<const Vector3>(&from, 1), dir, length, filter, std::span<Sink>(&sink, 1));
+    };
+    if (length > ShortRay) {
+        RayCandidates<decltype(visit)> candidates(ToBt(dir), length, visit);
+        w.Dynamics().getBroadphase()->rayTest(a, b, candidates);
+        return;
+    }
+    // The box test walks the tree faster than the ray walk, and its set holds every object the ray's would:
+    // each is tested exactly, and hits do not depend on the order they are found in.
+    static std::vector<const btCollisionObject*> candidates;
+    candidates.clear();
+    const btVector3 margin(0.01f, 0.01f, 0.01f);
+    btVector3 low = a, high = a;
+    low.setMin(b);
+    high.setMax(b);
+    BoxCandidates collect(candidates);
+    w.Dynamics().getBroadphase()->aabbTest(low - margin, high + margin, collect);
+    for (const btCollisionObject* o : candidates)
+        visit(o);
 }
 
 struct SweepCollector : btCollisionWorld::ConvexResultCallback {
@@ -584,12 +625,14 @@ void Physics::RaycastGroup(std::span<const Vector3> origins, Vector3 direction, 
     candidates.clear();
     BoxCandidates collect(candidates);
     w->Dynamics().getBroadphase()->aabbTest(low, high, collect);
+    // Object by object, all the rays at once: each ray still meets the objects in the same order.
+    static std::vector<NearestHit> nearest;
+    nearest.assign(origins.size(), NearestHit{});
+    for (const btCollisionObject* o : candidates)
+        RayAgainst(o, origins, dir, length, filter, std::span<NearestHit>(nearest));
     for (size_t i = 0; i < origins.size(); ++i) {
-        NearestHit nearest;
-        for (const btCollisionObject* o : candidates)
-            RayAgainst(o, origins[i], dir, length, filter, nearest);
-        found[i] = nearest.any;
-        hits[i] = nearest.any ? nearest.best.hit : RaycastHit{};
+        found[i] = nearest[i].any;
+        hits[i] = nearest[i].any ? nearest[i].best.hit : RaycastHit{};
     }
 }
 
