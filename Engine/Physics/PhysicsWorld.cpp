@@ -82,6 +82,25 @@ void ApplyLocks(RigidbodyConstraints c, Vector3& v, Vector3& w) {
     if (has(RigidbodyConstraints::FreezeRotationZ)) w.z = 0.0f;
 }
 
+/// Drops the algorithms, and with them the contact manifolds, of every pair with a body in it: one
+/// pass over the pairs rather than one per body.
+class BodyPairCleaner : public btOverlapCallback {
+public:
+    BodyPairCleaner(btOverlappingPairCache& cache, btDispatcher& dispatcher)
+        : cache(cache), dispatcher(dispatcher) {}
+    bool processOverlap(btBroadphasePair& pair) override {
+        if (IsBody(pair.m_pProxy0) || IsBody(pair.m_pProxy1)) cache.cleanOverlappingPair(pair, &dispatcher);
+        return false;
+    }
+
+private:
+    static bool IsBody(const btBroadphaseProxy* p) {
+        return static_cast<const btCollisionObject*>(p->m_clientObject)->getUserIndex() == BodyObject;
+    }
+    btOverlappingPairCache& cache;
+    btDispatcher& dispatcher;
+};
+
 template <class Fn> void CallSafely(Component& c, const char* what, Fn&& fn) {
     try {
         fn();
@@ -762,9 +781,8 @@ void World::Simulate(float dt) {
     for (auto& b : bodies)
         if (b->Active()) PreStep(*b, dt);
     // No contact memory across steps: every pair of a moving body is rebuilt from the current poses.
-    btOverlappingPairCache* cache = broadphase->getOverlappingPairCache();
-    for (auto& b : bodies)
-        cache->cleanProxyFromPairs(b->body->getBroadphaseHandle(), dispatcher.get());
+    BodyPairCleaner cleaner(*broadphase->getOverlappingPairCache(), *dispatcher);
+    broadphase->getOverlappingPairCache()->processAllOverlappingPairs(&cleaner, dispatcher.get());
     dynamics->stepSimulation(dt, 0, dt);
     for (auto& b : bodies)
         if (b->Active()) PostStep(*b);
