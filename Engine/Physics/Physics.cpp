@@ -432,6 +432,30 @@ bool SegmentTouchesBox(const btVector3& a, const btVector3& b, btVector3 low, bt
     return true;
 }
 
+/// Whether any piece of a mesh comes near the box around several rays: when none does, none of the rays
+/// can reach a piece's own test. The box is grown well beyond that test's millimetre.
+bool PiecesNearRays(const MeshRayChunks& chunks, const btTransform& place, std::span<const Vector3> origins,
+                    Vector3 dir, float length, std::vector<int>& scratch) {
+    btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), high = -low;
+    for (const Vector3 from : origins)
+        for (const btVector3 p : {ToBt(from), ToBt(from + dir * length)}) {
+            const btVector3 local = place.invXform(p);
+            low.setMin(local);
+            high.setMax(local);
+        }
+    const btVector3 grow(0.01f, 0.01f, 0.01f);
+    low -= grow;
+    high += grow;
+    chunks.Near(low, high, scratch);
+    for (int i : scratch) {
+        const auto& piece = chunks.pieces[static_cast<size_t>(i)];
+        if (low.x() <= piece->high.x() && high.x() >= piece->low.x() && low.y() <= piece->high.y() &&
+            high.y() >= piece->low.y() && low.z() <= piece->high.z() && high.z() >= piece->low.z())
+            return true;
+    }
+    return false;
+}
+
 /// Rays of one direction and length against one collision object (its colliders that pass the filter);
 /// each ray's hits go to its own sink, in the order a lone ray would find them.
 template <class Sink>
@@ -468,6 +492,8 @@ void RayAgainst(const btCollisionObject* o, std::span<const Vector3> origins, Ve
     }
     const btTransform& place = o->getWorldTransform();
     static std::vector<int> near;
+    if (chunked && origins.size() > 1 && !PiecesNearRays(*slot->rayChunks, place, origins, dir, length, near))
+        return;
     for (size_t r = 0; r < origins.size(); ++r) {
         const Vector3 from = origins[r];
         const btVector3 a = ToBt(from), b = ToBt(from + dir * length);
