@@ -27,6 +27,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -222,10 +223,9 @@ void RoomScreen::ShowFace(NetSim* n, bool searching, bool joining) {
     if (status) Show(Handle<GameObject>(&status->gameObject()), !searching);
     if (searching) {
         SetSearchStatus("label_st_searching");
-        const int s = static_cast<int>(std::ceil(n->SearchLeft()));
         if (timer) {
             Show(Handle<GameObject>(&timer->gameObject()), true);
-            timer->Set(fmt::format("{}:{:02}", s / 60, s % 60));
+            timer->Set(SearchClock(n->SearchLeft()));
         }
         Show(codeBox, false);
         SetLeaveWord("label_cancel");
@@ -398,6 +398,11 @@ void RoomScreen::SetTag(Card& c, const std::string& key) {
     if (UiImage* tag = c.tag.Get()) Show(Handle<GameObject>(&tag->gameObject()), !key.empty());
     if (!key.empty() && key != c.tagKey) Put(c.tag, key);
     c.tagKey = key;
+}
+
+std::string RoomScreen::SearchClock(float secondsLeft) {
+    const int s = std::max(0, static_cast<int>(std::ceil(secondsLeft)));
+    return fmt::format("{}:{:02}", s / 60, s % 60);
 }
 
 std::string RoomScreen::StatusWords(const std::string& st) {

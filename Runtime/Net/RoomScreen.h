@@ -71,6 +71,8 @@ public:
     /// Where the orbit puts the camera at an angle (degrees), and the way it looks from there.
     static Vector3 OrbitPosition(float degrees);
     static Vector3 OrbitForward(float degrees);
+    /// The search countdown for the seconds left: whole seconds rounded up, as minutes:seconds.
+    static std::string SearchClock(float secondsLeft);
     /// The placeholder words of a status key.
     static std::string StatusWords(const std::string& st);
 
