@@ -7,6 +7,7 @@
 #include "Engine/UI/UiImage.h"
 #include "Runtime/Control/TouchControls.h"
 #include "Runtime/Match/GameSettings.h"
+#include "Runtime/Net/RoomCodeBadge.h"
 #include "Runtime/Net/RoomScreen.h"
 #include "Runtime/Presentation/CarCamera.h"
 #include "Runtime/Screens/MatchHud.h"
@@ -14,8 +15,11 @@
 #include "Runtime/Screens/UiKit.h"
 #include "Tests/Runtime/Net/NetPair.h"
 #include "Tests/Runtime/Net/NetSimWorld.h"
+#include "Tests/Runtime/Net/OnlineLobbyWorld.h"
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
 using NetPairing::NetPair;
@@ -491,4 +495,83 @@ TEST_F(RoomScreenGuestTest, AGuestWhoJoinsARunningMatchSeesNoRoom) {
     Frames(pair, 10);
     ASSERT_FALSE(pair.guest.sim->Joining());
     EXPECT_FALSE(Room().IsOpen());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// A hosted room with a code, through the real lobby service and relay.
+
+namespace {
+class RoomCodeBadgeTest : public NetSimWorld {
+protected:
+    void SetUp() override {
+        NetSimWorld::SetUp();
+        ASSERT_NE(server.port, 0) << server.process->Seen();
+        LobbyClient::Shared().allowEmbedded = false;
+        LobbyClient::Shared().SetServer("127.0.0.1", server.port);
+    }
+    void TearDown() override {
+        NetSimWorld::TearDown();
+        OnlineLobby::Instance().Leave();
+        LobbyClient::Shared().Disconnect();
+        LobbyClient::Shared().allowEmbedded = true;
+        OnlineLobby::ResetInstance();
+    }
+    /// Game frames on the real clock until done (or the time is up).
+    static bool FramesUntil(const std::function<bool()>& done, double seconds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(seconds * 1000));
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            Frames(1, 0.05);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    LobbydProcess server;
+};
+} // namespace
+
+TEST_F(RoomCodeBadgeTest, AHostWhoStartsAloneKeepsTheCodeInSightUntilTheSessionEnds) {
+    Start({}, 1);
+    Frames(1);
+    OnlineLobby& lobby = OnlineLobby::Instance();
+    bool signedIn = false, opened = false;
+    lobby.Login([&](bool ok) { signedIn = ok; });
+    ASSERT_TRUE(FramesUntil([&] { return signedIn; }, 10));
+    lobby.HostRoom(1, false, [&](bool ok, const std::string&) { opened = ok; });
+    ASSERT_TRUE(FramesUntil([&] { return opened; }, 10));
+    NetSim& sim = NetSim::Ensure();
+    ASSERT_TRUE(sim.BeginHost(true, false));
+    const std::string code = sim.RoomCode();
+    ASSERT_EQ(code.size(), 6u);
+    Frames(8);
+    RoomScreen& r = *RoomScreen::Instance();
+    ASSERT_TRUE(r.IsOpen());
+    EXPECT_TRUE(r.CodeShown());
+    EXPECT_EQ(r.CodeText(), code);
+    EXPECT_EQ(RoomCodeBadge::Instance(), nullptr) << "the room shows the code itself";
+    RoomCodeBadge::Show("");
+    EXPECT_EQ(RoomCodeBadge::Instance(), nullptr) << "nothing for an empty code";
+
+    sim.PressStart();
+    Frames(1);
+    ASSERT_FALSE(r.IsOpen());
+    RoomCodeBadge* badge = RoomCodeBadge::Instance();
+    ASSERT_NE(badge, nullptr) << "started alone: a friend can still come in";
+    EXPECT_EQ(badge->gameObject().Name(), "ROOM_CODE_BADGE");
+    EXPECT_EQ(badge->Code(), code);
+    Frames(1);
+    EXPECT_TRUE(badge->Shown());
+
+    sim.BackToRoom();
+    Frames(2);
+    ASSERT_EQ(RoomCodeBadge::Instance(), badge);
+    EXPECT_FALSE(badge->Shown()) << "not over the room's own code";
+    sim.PressStart();
+    Frames(2);
+    EXPECT_TRUE(badge->Shown());
+
+    sim.StopNet("test over");
+    Frames(2);
+    EXPECT_EQ(RoomCodeBadge::Instance(), nullptr);
 }
