@@ -7,9 +7,9 @@
 class DigitText;
 class GameObject;
 
-/// A small badge at the top of the screen, kept across scene loads on "ROOM_CODE_BADGE", that shows a
-/// hosted room's code while the host has nobody with it, so that a friend can still come in by the code.
-/// It goes by itself once the session is off or a match with guests is playing.
+/// The code of the room this device hosts, on a little panel at the top of the screen ("ROOM_CODE_BADGE",
+/// kept across scene loads), for as long as nobody has joined, so that a friend can still come in by it.
+/// It removes itself when the session ends, or when someone has joined and the match runs.
 class RoomCodeBadge : public Component {
 public:
     static constexpr int CanvasOrder = 30;

@@ -21,8 +21,8 @@ class UiImage;
 /// waits outside a match: a quick host's search with its countdown, a guest connecting, or the room with
 /// both teams' seat cards, the room code, a status line, START or READY / CANCEL, and LOBBY. It watches
 /// the session once per frame and opens and closes by itself; every room action goes to the session.
-/// While open it keeps the HUD, the pause buttons and the touch overlay hidden and circles the arena
-/// camera around the pitch.
+/// While open, the match's own overlays (scoreboard, round pause buttons, touch controls) stay out of
+/// sight and the arena camera circles the pitch.
 class RoomScreen : public Component {
 public:
     static constexpr int CanvasOrder = 27;
@@ -147,7 +147,7 @@ private:
     bool isOpen = false;
     /// unscaled time of the next room refresh (s)
     float nextRefresh = 0.0f;
-    /// seat count the cards were built for; -1 for none
+    /// how many seats the current cards stand for; -1 when a build is due
     int builtFor = -1;
     /// title sprite last set
     std::string lastState;

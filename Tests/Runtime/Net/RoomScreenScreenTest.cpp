@@ -1,36 +1,12 @@
 // The room over the orbiting arena, drawn by the real GL device: a 2v2 room hosted on the in-memory
 // link with two guests that send the real message bytes.
-#include "Engine/Render/Camera.h"
-#include "Engine/Render/SceneRenderer.h"
-#include "Engine/UI/UiRenderer.h"
 #include "Runtime/Net/NetLink.h"
 #include "Runtime/Net/NetSim.h"
 #include "Runtime/Net/RoomScreen.h"
-#include "Runtime/Screens/SafeAreaFit.h"
 #include "Tests/Engine/Render/ScreenFixture.h"
 #include "Tests/Runtime/Net/FakeEnd.h"
 #include "Tests/Runtime/Screens/MatchScreensFixture.h"
-
-namespace {
-constexpr int W = 960, H = 540;
-
-Image Shoot(Window& window) {
-    Display::SetSize(W, H);
-    for (auto* fit : SceneManager::FindObjectsOfType<SafeAreaFit>())
-        fit->Fit();
-    SceneRenderer renderer(window.Device());
-    UiRenderer ui;
-    renderer.SetScreenPasses([&](RenderDevice& d, int w, int h) { ui.Draw(d, UiRenderer::Pass::Backdrop, w, h); },
-                             [&](RenderDevice& d, int w, int h) { ui.Draw(d, UiRenderer::Pass::Overlay, w, h); });
-    Image out;
-    Camera* cam = Camera::main();
-    EXPECT_NE(cam, nullptr);
-    if (cam) {
-        EXPECT_TRUE(renderer.RenderToImage(*cam, W, H, out));
-    }
-    return out;
-}
-} // namespace
+#include "Tests/Runtime/Screens/MatchScreensShot.h"
 
 TEST_F(Screen, TheRoomShowsBothTeamsOverTheOrbitingArena) {
     auto network = std::make_shared<MemoryTransport::Network>();
@@ -57,13 +33,13 @@ TEST_F(Screen, TheRoomShowsBothTeamsOverTheOrbitingArena) {
         ASSERT_TRUE(room->IsOpen());
         ASSERT_EQ(room->StatusShown(), "label_st_waiting_ready");
 
-        const Image shot = Shoot(*window);
-        Save(shot, "room-2v2.png");
-        GameObject::Find("ROOM")->SetActive(false);
-        const Image bare = Shoot(*window);
-        const Changes room2 = Compare(shot, bare);
+        MatchScreensShot shots(*window);
+        const auto [with, bare] =
+            shots.WithAndWithout("room-2v2.png", [] { GameObject::Find("ROOM")->SetActive(false); });
+        const Changes room2 = Compare(with, bare);
+        constexpr int W = MatchScreensShot::W, H = MatchScreensShot::H;
         EXPECT_GT(room2.count, W * H * 9 / 10) << "the veil covers the arena";
-        // The blue side's cards are on the left, the orange side's on the right: both halves are drawn on.
+        // Blue's cards on the left and Orange's on the right balance about the middle.
         EXPECT_NEAR(room2.centreX, W / 2.0, W * 0.05);
         sim.StopNet("test over");
         NetLink::Get().Stop();

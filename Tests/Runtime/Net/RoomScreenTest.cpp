@@ -15,11 +15,9 @@
 #include "Runtime/Screens/UiKit.h"
 #include "Tests/Runtime/Net/NetPair.h"
 #include "Tests/Runtime/Net/NetSimWorld.h"
-#include "Tests/Runtime/Net/OnlineLobbyWorld.h"
+#include "Tests/Runtime/Net/OnlineSimWorld.h"
 
-#include <chrono>
 #include <functional>
-#include <thread>
 
 namespace {
 using NetPairing::NetPair;
@@ -80,6 +78,20 @@ protected:
         Step();
         Input::Devices().keyboard.Set(k, false);
         Step();
+    }
+    /// What the room covers in the arena.
+    struct Overlays {
+        MatchHud* hud;
+        PauseMenu* pause;
+        TouchControls* touch;
+        CarCamera* follow;
+    };
+    /// The game in a 1v1 arena half a second into its kickoff, before any session.
+    Overlays Kickoff() {
+        Start({}, 1);
+        Frames(30);
+        return {MatchHud::Instance(), PauseMenu::Instance(), TouchControls::Instance(),
+                SceneManager::FindObjectOfType<CarCamera>()};
     }
     FakeEnd& Ready(const std::string& name) {
         FakeEnd& p = Seated(name);
@@ -313,12 +325,7 @@ TEST_F(RoomScreenTest, EnterActsInTheRoomOnly) {
 }
 
 TEST_F(RoomScreenTest, WhileOpenTheMatchOverlaysStayHiddenAndEscapeOpensNoPause) {
-    Start({}, 1);
-    Frames(30);
-    MatchHud* hud = MatchHud::Instance();
-    PauseMenu* pause = PauseMenu::Instance();
-    TouchControls* touch = TouchControls::Instance();
-    CarCamera* follow = SceneManager::FindObjectOfType<CarCamera>();
+    const auto [hud, pause, touch, follow] = Kickoff();
     ASSERT_TRUE(hud && pause && touch && follow);
     ASSERT_TRUE(touch->Shown());
     ASSERT_TRUE(pause->ButtonVisible());
@@ -355,12 +362,7 @@ TEST_F(RoomScreenTest, WhileOpenTheMatchOverlaysStayHiddenAndEscapeOpensNoPause)
 }
 
 TEST_F(RoomScreenTest, TheOrbitCirclesThePitchAndClosingHandsTheCameraBack) {
-    Start({}, 1);
-    Frames(30);
-    MatchHud* hud = MatchHud::Instance();
-    PauseMenu* pause = PauseMenu::Instance();
-    TouchControls* touch = TouchControls::Instance();
-    CarCamera* follow = SceneManager::FindObjectOfType<CarCamera>();
+    const auto [hud, pause, touch, follow] = Kickoff();
     ASSERT_TRUE(hud && pause && touch && follow);
     Camera* cam = follow->gameObject().GetComponent<Camera>();
     ASSERT_NE(cam, nullptr);
@@ -501,34 +503,7 @@ TEST_F(RoomScreenGuestTest, AGuestWhoJoinsARunningMatchSeesNoRoom) {
 // A hosted room with a code, through the real lobby service and relay.
 
 namespace {
-class RoomCodeBadgeTest : public NetSimWorld {
-protected:
-    void SetUp() override {
-        NetSimWorld::SetUp();
-        ASSERT_NE(server.port, 0) << server.process->Seen();
-        LobbyClient::Shared().allowEmbedded = false;
-        LobbyClient::Shared().SetServer("127.0.0.1", server.port);
-    }
-    void TearDown() override {
-        NetSimWorld::TearDown();
-        OnlineLobby::Instance().Leave();
-        LobbyClient::Shared().Disconnect();
-        LobbyClient::Shared().allowEmbedded = true;
-        OnlineLobby::ResetInstance();
-    }
-    /// Game frames on the real clock until done (or the time is up).
-    static bool FramesUntil(const std::function<bool()>& done, double seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(seconds * 1000));
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            Frames(1, 0.05);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
-    }
-
-    LobbydProcess server;
-};
+class RoomCodeBadgeTest : public OnlineSimWorld {};
 } // namespace
 
 TEST_F(RoomCodeBadgeTest, AHostWhoStartsAloneKeepsTheCodeInSightUntilTheSessionEnds) {
