@@ -271,7 +271,7 @@ void RoomScreen::SetOpen(bool on) {
     Show(root, on);
     builtFor = -1;
     nextRefresh = 0.0f;
-    if (CarCamera* f = follow.Get()) {
+    if (CarCamera* f = follow.Get(); f && !f->IsDestroying()) {
         f->SetEnabled(!on);
         if (!on) f->Recenter();
     }
