@@ -29,9 +29,10 @@ public:
     virtual void FixedUpdate() { idleHooks |= IdleFixed; }
     virtual void Update() { idleHooks |= IdleUpdate; }
     virtual void LateUpdate() { idleHooks |= IdleLate; }
-    virtual void OnCollisionEnter(const Collision&) {}
-    virtual void OnCollisionStay(const Collision&) {}
-    virtual void OnCollisionExit(const Collision&) {}
+    // Contact delivery skips a contact hook in the same way once its base version has been reached.
+    virtual void OnCollisionEnter(const Collision&) { idleHooks |= IdleCollisionEnter; }
+    virtual void OnCollisionStay(const Collision&) { idleHooks |= IdleCollisionStay; }
+    virtual void OnCollisionExit(const Collision&) { idleHooks |= IdleCollisionExit; }
     virtual void OnTriggerEnter(Collider&) {}
     virtual void OnTriggerStay(Collider&) {}
     virtual void OnTriggerExit(Collider&) {}
@@ -39,6 +40,8 @@ public:
     virtual void OnDestroy() {}
     /// Lower runs earlier in LateUpdate (cameras after the things they follow).
     virtual int LateUpdateOrder() const { return 0; }
+    /// False once a contact hook turned out to be the empty base one; phase 0 enter, 1 stay, 2 exit.
+    bool HearsCollision(int phase) const { return !(idleHooks & (IdleCollisionEnter << phase)); }
 
 private:
     friend class GameObject;
@@ -54,6 +57,7 @@ private:
     void SetLive(bool on);
 
     static constexpr uint8_t IdleFixed = 1, IdleUpdate = 2, IdleLate = 4;
+    static constexpr uint8_t IdleCollisionEnter = 8, IdleCollisionStay = 16, IdleCollisionExit = 32;
     uint8_t idleHooks = 0;
     /// In one of the frame loop's lists (so its destructor takes it out).
     bool listed = false;

@@ -844,11 +844,6 @@ void World::CollectPairs() {
 namespace {
 enum class Phase { Enter, Stay, Exit };
 
-Rigidbody* LiveBody(const Collider& c) {
-    Rigidbody* rb = c.attachedRigidbody();
-    return rb && !rb->IsDestroying() ? rb : nullptr;
-}
-
 /// Every component that hears about a collider's contacts: those on its object, then those on its
 /// body's object when that is another one.
 template <class Fn> void ForReceivers(Collider& c, Fn&& fn) {
@@ -863,17 +858,17 @@ template <class Fn> void ForReceivers(Collider& c, Fn&& fn) {
         visit(rb->gameObject());
 }
 
-Vector3 StepVelocity(const Collider& c) {
-    const Rigidbody* rb = c.attachedRigidbody();
+Vector3 StepVelocity(const Rigidbody* rb) {
     const BodySlot* b = rb ? World::SlotOf(*rb) : nullptr;
     return b ? b->stepVelocity : Vector3::Zero();
 }
 
 void FillCollision(Collision& out, Collider& self, Collider& other, const std::vector<ContactPoint>& points,
                    bool flip) {
+    Rigidbody* otherBody = other.attachedRigidbody();
     out.collider = &other;
-    out.rigidbody = LiveBody(other);
-    out.relativeVelocity = StepVelocity(other) - StepVelocity(self);
+    out.rigidbody = otherBody && !otherBody->IsDestroying() ? otherBody : nullptr;
+    out.relativeVelocity = StepVelocity(otherBody) - StepVelocity(self.attachedRigidbody());
     out.impulse = Vector3::Zero();
     out.contacts.clear();
     for (const ContactPoint& p : points) {
@@ -887,8 +882,16 @@ void FillCollision(Collision& out, Collider& self, Collider& other, const std::v
     }
 }
 
+/// Whether any receiver of a collider's contacts has a hook for the phase.
+bool AnyHears(Collider& c, Phase phase) {
+    bool any = false;
+    ForReceivers(c, [&](Component& comp) { any = any || comp.HearsCollision(static_cast<int>(phase)); });
+    return any;
+}
+
 void SendCollision(Collider& self, Collision& rec, Phase phase) {
     ForReceivers(self, [&](Component& comp) {
+        if (!comp.HearsCollision(static_cast<int>(phase))) return;
         CallSafely(comp, "contact handler", [&] {
             if (phase == Phase::Enter)
                 comp.OnCollisionEnter(rec);
@@ -930,11 +933,16 @@ void World::Deliver() {
         }
         static const std::vector<ContactPoint> none;
         const std::vector<ContactPoint>& pts = phase == Phase::Exit ? none : p.points;
-        FillCollision(ps.scratch, *a, *b, pts, false);
-        SendCollision(*a, ps.scratch, phase);
+        // A side whose receivers have no hook for the phase is not written a record at all.
+        if (AnyHears(*a, phase)) {
+            FillCollision(ps.scratch, *a, *b, pts, false);
+            SendCollision(*a, ps.scratch, phase);
+        }
         if (!p.a.Get() || !p.b.Get()) return;
-        FillCollision(ps.scratch, *b, *a, pts, true);
-        SendCollision(*b, ps.scratch, phase);
+        if (AnyHears(*b, phase)) {
+            FillCollision(ps.scratch, *b, *a, pts, true);
+            SendCollision(*b, ps.scratch, phase);
+        }
     };
     // Both lists are sorted: walk them together.
     size_t i = 0, j = 0;
