@@ -15,20 +15,20 @@ class UiImage;
 
 /// The lobby's ONLINE layer: the team size, then a quick match, a room of one's own with a six-digit
 /// code, or a code typed on the keypad. It walks the lobby service one step at a time, shows each step
-/// as a status picture ("label_st_..." keys) and hands a found room to the net session: as host through
-/// the lobby's match loading, as guest at once. An answer that comes after the player left the layer,
+/// as a status picture ("label_st_..." keys) and hands a found room to the net session: a host goes
+/// through the lobby's arena load first, a guest connects straight away. An answer that comes after the player left the layer,
 /// or after a newer press, is dropped. Main thread only.
 class OnlineScreen : public Component {
 public:
     static constexpr int CodeLength = 6;
 
-    /// Status key to show the next time the layer is shown ("" for none); the session leaves it when
-    /// it goes back to the lobby. Survives scene loads.
+    /// A status key waiting for the layer ("" for none), left by the session when it returns to the
+    /// lobby. Survives scene loads.
     static inline std::string LastMessage;
-    /// Code of the room this device hosts; "" for a quick match and for a guest.
+    /// The code of the room hosted here; "" when hosting a quick room or joining someone's.
     static inline std::string RoomCode;
 
-    /// Adds the screen to the layer object, builds the layer with back as the header's back action.
+    /// Puts the screen on the layer object and builds it; back is what the header's arrow does.
     static OnlineScreen* Build(Transform& layer, std::function<void()> back);
     /// The live screen, nullptr when there is none.
     static OnlineScreen* Instance();
