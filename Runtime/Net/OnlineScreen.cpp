@@ -202,26 +202,32 @@ void OnlineScreen::Fail(const std::string& key, const std::optional<std::string>
     Show(key, code);
 }
 
-void OnlineScreen::Quick() {
-    if (busy) return;
-    CloseKeypad();
+void OnlineScreen::SignInThen(const std::optional<std::string>& code, std::function<void(OnlineScreen&, int)> next) {
     const int asked = Begin(teamSize);
-    Show("label_st_signing_in");
+    Show("label_st_signing_in", code);
     OnlineLobby& lobby = OnlineLobby::Instance();
     if (!lobby.Configured()) {
         Fail("label_st_offline");
         return;
     }
     const Handle<OnlineScreen> self(this);
-    lobby.Login([self, asked](bool signedIn) {
+    lobby.Login([self, asked, code, next = std::move(next)](bool signedIn) {
         OnlineScreen* s = Current(self, asked);
         if (!s) return;
-        if (!signedIn) {
-            s->Fail("label_st_failed");
-            return;
-        }
-        s->Show("label_st_searching");
-        OnlineLobby::Instance().Quick(s->opTeams, [self, asked](bool ok, bool hosting, const std::string& found) {
+        if (!signedIn)
+            s->Fail("label_st_failed", code);
+        else
+            next(*s, asked);
+    });
+}
+
+void OnlineScreen::Quick() {
+    if (busy) return;
+    CloseKeypad();
+    SignInThen(std::nullopt, [](OnlineScreen& s, int asked) {
+        s.Show("label_st_searching");
+        const Handle<OnlineScreen> self(&s);
+        OnlineLobby::Instance().Quick(s.opTeams, [self, asked](bool ok, bool hosting, const std::string& found) {
             OnlineScreen* again = Current(self, asked);
             if (!again) return;
             if (!ok)
@@ -237,22 +243,9 @@ void OnlineScreen::Quick() {
 void OnlineScreen::Create() {
     if (busy) return;
     CloseKeypad();
-    const int asked = Begin(teamSize);
-    Show("label_st_signing_in");
-    OnlineLobby& lobby = OnlineLobby::Instance();
-    if (!lobby.Configured()) {
-        Fail("label_st_offline");
-        return;
-    }
-    const Handle<OnlineScreen> self(this);
-    lobby.Login([self, asked](bool signedIn) {
-        OnlineScreen* s = Current(self, asked);
-        if (!s) return;
-        if (!signedIn) {
-            s->Fail("label_st_failed");
-            return;
-        }
-        OnlineLobby::Instance().HostRoom(s->opTeams, false, [self, asked](bool opened, const std::string& code) {
+    SignInThen(std::nullopt, [](OnlineScreen& s, int asked) {
+        const Handle<OnlineScreen> self(&s);
+        OnlineLobby::Instance().HostRoom(s.opTeams, false, [self, asked](bool opened, const std::string& code) {
             OnlineScreen* again = Current(self, asked);
             if (!again) return;
             if (!opened) {
@@ -294,22 +287,9 @@ std::string OnlineScreen::JoinFailureKey(const std::string& lobbyStatus) {
 void OnlineScreen::JoinTyped() {
     if (busy || typed.size() != static_cast<size_t>(CodeLength)) return;
     const std::string code = typed;
-    const int asked = Begin(teamSize);
-    Show("label_st_signing_in", code);
-    OnlineLobby& lobby = OnlineLobby::Instance();
-    if (!lobby.Configured()) {
-        Fail("label_st_offline");
-        return;
-    }
-    const Handle<OnlineScreen> self(this);
-    lobby.Login([self, asked, code](bool signedIn) {
-        OnlineScreen* s = Current(self, asked);
-        if (!s) return;
-        if (!signedIn) {
-            s->Fail("label_st_failed", code);
-            return;
-        }
-        s->Show("label_st_connecting", code);
+    SignInThen(code, [code](OnlineScreen& s, int asked) {
+        s.Show("label_st_connecting", code);
+        const Handle<OnlineScreen> self(&s);
         OnlineLobby::Instance().JoinCode(code, [self, asked, code](bool joined, const std::string& hostId) {
             OnlineScreen* again = Current(self, asked);
             if (!again) return;

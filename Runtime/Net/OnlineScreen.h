@@ -98,6 +98,9 @@ private:
     void CloseKeypad();
     /// Starts an operation for a team size: busy, a new ticket; the ticket its answers must carry.
     int Begin(int teams);
+    /// The start all three share: busy, "signing in" (with the code), the sign-in; next runs once
+    /// signed in while the operation still counts, and is given its ticket.
+    void SignInThen(const std::optional<std::string>& code, std::function<void(OnlineScreen&, int)> next);
     /// The screen when the answer of ticket still counts, else nullptr.
     static OnlineScreen* Current(const Handle<OnlineScreen>& self, int ticket);
     void Fail(const std::string& key, const std::optional<std::string>& code = std::nullopt);
