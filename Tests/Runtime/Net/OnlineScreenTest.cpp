@@ -160,6 +160,7 @@ TEST_F(OnlineScreenTest, AJoinFailureShowsTheStatusTheServiceTextCallsFor) {
     // The same table through the real service: each way a typed code can miss.
     OnlineScreen* s = OpenOnline();
     ASSERT_NE(s, nullptr);
+    // The other players come once the lobby stands, so that none goes quiet while it is built.
     auto full = Player("fullhost");
     const auto [fullOk, fullCode] = full->Host(1, false);
     ASSERT_TRUE(fullOk);
@@ -222,16 +223,16 @@ TEST_F(OnlineScreenTest, WithOnlinePlayNotSetUpEveryButtonEndsAtOnceOnOffline) {
 }
 
 TEST_F(OnlineScreenTest, AQuickMatchThatFindsARoomJoinsItAsAGuestAndStaysBusy) {
-    auto other = Player("waiting");
-    ASSERT_TRUE(other->Host(1, true).first);
     OnlineScreen* s = OpenOnline();
     ASSERT_NE(s, nullptr);
+    auto other = Player("waiting");
+    ASSERT_TRUE(other->Host(1, true).first);
     NetSim::BotDrives = true;
     OnlineScreen::RoomCode = "111111";
     Press(s->QuickButton());
     EXPECT_EQ(s->StatusShown(), "label_st_signing_in");
     ASSERT_TRUE(Settle([] { return Session() != nullptr; }));
-    EXPECT_EQ(Session()->GetRole(), NetSim::Role::Guest);
+    ASSERT_EQ(Session()->GetRole(), NetSim::Role::Guest);
     EXPECT_FALSE(NetSim::BotDrives) << "a player's join drives the car by hand";
     EXPECT_EQ(OnlineScreen::RoomCode, "");
     EXPECT_EQ(s->StatusShown(), "label_st_connecting");
@@ -320,8 +321,7 @@ TEST_F(OnlineScreenTest, QuickMatchWhileBusyDoesNothingButTheTabsStillWork) {
 }
 
 TEST_F(OnlineScreenTest, LeavingTheLayerCallsOffWhatIsPendingAndALateAnswerDoesNothing) {
-    auto other = Player("waiter");
-    ASSERT_TRUE(other->Host(1, true).first);
+    std::unique_ptr<OnlinePlayer> other;
     struct Row {
         const char* name;
         enum { QuickPress, CreatePress, JoinPress } press;
@@ -335,11 +335,15 @@ TEST_F(OnlineScreenTest, LeavingTheLayerCallsOffWhatIsPendingAndALateAnswerDoesN
         {"join by code, back button", Row::JoinPress, false, false},
         {"guest still connecting, Escape", Row::QuickPress, true, true},
     };
-    const std::string code = other->lobby->Code();
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         OnlineScreen* s = OpenOnline();
         ASSERT_NE(s, nullptr);
+        // Signed in once the lobby stands: a player the service has not heard from for seconds is dropped.
+        other.reset();
+        other = Player("waiter");
+        const auto [waiting, code] = other->Host(1, true);
+        ASSERT_TRUE(waiting);
         LobbyMenu* lobby = LobbyMenu::Instance();
         const int loads = GameFlow::ArenaLoads;
         if (r.press == Row::QuickPress) Press(s->QuickButton());
