@@ -27,6 +27,7 @@
 #include "Runtime/Net/NetSim.h"
 #include "Runtime/Net/OnlineLobby.h"
 #include "Runtime/Net/OnlineScreen.h"
+#include "Runtime/Net/RoomScreen.h"
 #include "Runtime/Presentation/BallLook.h"
 #include "Runtime/Presentation/CarCamera.h"
 #include "Runtime/Presentation/CarLook.h"
@@ -161,7 +162,9 @@ void GameStartup::Register() {
     // Every overlay a match needs is made as it starts. The touch controls follow the chase camera's
     // car and stay hidden in the bot-only launch modes.
     MatchManager::EnsureAtStart = {&TouchControls::Ensure, &MatchHud::Ensure, &PauseMenu::Ensure,
-                                   &ResultsScreen::Ensure};
+                                   &ResultsScreen::Ensure, &RoomScreen::Ensure};
+    // The online room covers the match: the pause menu stays shut under it, Escape included.
+    PauseMenu::Covered = &RoomScreen::OpenNow;
     TouchControls::FindChaseCamera = []() -> Component* {
         return SceneManager::FindObjectOfType<CarCamera>();
     };
