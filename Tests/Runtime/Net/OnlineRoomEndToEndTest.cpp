@@ -43,15 +43,8 @@ protected:
         LobbyClient::Shared().Disconnect();
     }
 
-    /// Game frames on the real clock until done holds; whether it did in time.
     static bool Until(const std::function<bool()>& done, double seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(seconds * 1000));
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            Frames(1, Dt);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+        return FramesOnRealClock(done, seconds, Dt);
     }
     /// The lobby past its splash, on the ONLINE layer reached from the online card.
     static OnlineScreen* OpenOnline() {

@@ -66,13 +66,7 @@ protected:
     }
     /// Game frames on the real clock until done holds; whether it did.
     static bool Settle(const std::function<bool()>& done, double seconds = 8.0) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(seconds * 1000));
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            Frames(1, Dt);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+        return FramesOnRealClock(done, seconds, Dt);
     }
     static void Keys(OnlineScreen& s, const std::string& presses) {
         for (char c : presses)
