@@ -26,12 +26,14 @@
 #include "Runtime/Net/NetLink.h"
 #include "Runtime/Net/NetSim.h"
 #include "Runtime/Net/OnlineLobby.h"
+#include "Runtime/Net/OnlineScreen.h"
 #include "Runtime/Net/RoomScreen.h"
 #include "Runtime/Presentation/BallLook.h"
 #include "Runtime/Presentation/CarCamera.h"
 #include "Runtime/Presentation/CarLook.h"
 #include "Runtime/Screens/SettingsMenu.h"
 #include "Runtime/Screens/LobbyBackdrop.h"
+#include "Runtime/Screens/LobbyMenu.h"
 #include "Runtime/Screens/MatchHud.h"
 #include "Runtime/Screens/PauseMenu.h"
 #include "Runtime/Screens/ResultsScreen.h"
@@ -77,6 +79,7 @@ void GameStartup::Register() {
     StartupHooks::Add(Stage::BeforeSceneLoad, "SettingsMenu.ResetStatics", &SettingsMenu::ResetStatics);
     StartupHooks::Add(Stage::BeforeSceneLoad, "LobbyBackdrop.ResetStatics", &LobbyBackdrop::ResetStatics);
     StartupHooks::Add(Stage::BeforeSceneLoad, "NetLaunch.ResetStatics", &NetLaunch::ResetStatics);
+    StartupHooks::Add(Stage::BeforeSceneLoad, "OnlineScreen.ResetStatics", &OnlineScreen::ResetStatics);
     // The lobby client answers its callers once per frame, at the frame's start.
     StartupHooks::Add(Stage::BeforeSceneLoad, "LobbyClient.Boot", &LobbyClient::Boot);
     // Post-scene stage: load the settings (lite mode is decided there), then apply launch options.
@@ -116,6 +119,15 @@ void GameStartup::Register() {
     ResultsScreen::BackToRoom = [] {
         if (NetSim* sim = NetSim::Instance()) sim->BackToRoom();
     };
+    // The lobby's ONLINE layer is the online screen; a room it opens is hosted once the arena stands.
+    LobbyMenu::BuildOnline = [](Transform& layer, std::function<void()> back) {
+        OnlineScreen::Build(layer, std::move(back));
+    };
+    LobbyMenu::OnlineLastMessage = []() -> std::string& { return OnlineScreen::LastMessage; };
+    LobbyMenu::ShowOnlinePending = [] {
+        if (OnlineScreen* screen = OnlineScreen::Instance()) screen->ShowPending();
+    };
+    LobbyMenu::HostOnlineInArena = &NetLaunch::HostOnlineInArena;
     // Online rooms are found through the lobby service the game signs in to.
     NetLink::Rendezvous = []() -> RelayRendezvous* { return &LobbyRendezvous::Shared(); };
 

@@ -25,13 +25,7 @@ protected:
     }
     /// Game frames on the real clock until done (or the time is up).
     static bool FramesUntil(const std::function<bool()>& done, double seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(seconds * 1000));
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            Frames(1, 0.05);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        return FramesOnRealClock(done, seconds, 0.05, 5);
     }
 
     LobbydProcess server;
