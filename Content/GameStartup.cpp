@@ -2,6 +2,7 @@
 
 #include "Engine/Core/StartupHooks.h"
 #include "Runtime/Control/BallPath.h"
+#include "Runtime/Match/BallController.h"
 #include "Runtime/Match/DeviceLog.h"
 #include "Runtime/Match/GameFlow.h"
 #include "Runtime/Match/GameSettings.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Match/PerfMode.h"
 #include "Runtime/Match/Sim.h"
 #include "Runtime/Presentation/BallLook.h"
+#include "Runtime/Presentation/BallRoll.h"
 #include "Runtime/Presentation/CarCamera.h"
 #include "Runtime/Presentation/CarLook.h"
 
@@ -39,4 +41,6 @@ void GameStartup::Register() {
     MatchManager::ApplyBallLook = [](BallController& ball, const std::string& id) {
         BallLook::On(ball)->Apply(id);
     };
+    // Every ball turns its drawn model with its motion.
+    BallController::EnsureRoll = [](GameObject& ball) { BallRoll::Ensure(ball); };
 }
