@@ -15,6 +15,7 @@
 #include "Runtime/Control/PlayerCarInput.h"
 #include "Runtime/Match/ArenaBounds.h"
 #include "Runtime/Match/BallController.h"
+#include "Runtime/Match/BoostPad.h"
 #include "Runtime/Match/CarController.h"
 #include "Runtime/Match/GoalTrigger.h"
 #include "Runtime/Match/MatchManager.h"
@@ -105,7 +106,8 @@ void ArenaScene::Build(Scene& scene) {
     std::vector<PadBuilder::Spot> spots;
     for (const PadSpot& p : PadLayout())
         spots.push_back({{p.x, 0.0f, p.z}, p.big});
-    PadBuilder::Build(scene, spots);
+    for (BoostPad* pad : PadBuilder::Build(scene, spots))
+        PadBuilder::Dress(*pad);
 
     GameObject::Create("CROWD", scene);
 
