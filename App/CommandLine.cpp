@@ -1,6 +1,8 @@
 #include "App/CommandLine.h"
 
 #include "Engine/Core/Log.h"
+#include "Engine/Online/DeviceIdStore.h"
+#include "Engine/Online/LobbyProtocol.h"
 
 #include <fmt/format.h>
 
@@ -8,7 +10,7 @@
 #include <cmath>
 
 namespace {
-enum class Id { Help, Headless, Seconds, Screenshot, DebugHud, Extra };
+enum class Id { Help, Headless, Seconds, Screenshot, DebugHud, Extra, Lobby, Profile };
 
 struct Option {
     Id id;
@@ -39,6 +41,14 @@ const std::vector<Option>& Table() {
          {"-extra"},
          "KEY=VALUE",
          "a launch extra, as phones pass them; repeatable (gfx=lite, mode=bots2v2, ...)"},
+        {Id::Lobby,
+         {"--lobby"},
+         "HOST:PORT",
+         "the lobby server for online play (else $VORBUND_LOBBY, else 127.0.0.1:7791)"},
+        {Id::Profile,
+         {"--profile"},
+         "NAME",
+         "the online identity of this process (else $VORBUND_PROFILE, else \"default\")"},
     };
     return options;
 }
@@ -105,6 +115,20 @@ bool CommandLine::Parse(const std::vector<std::string>& args, Options& out, std:
                 return false;
             }
             o.loop.screenshotPath = value;
+            break;
+        case Id::Lobby:
+            if (!LobbyProtocol::ParseEndpoint(value)) {
+                error = fmt::format("{} takes HOST:PORT, not {}", arg, Quoted(value));
+                return false;
+            }
+            o.lobby = value;
+            break;
+        case Id::Profile:
+            if (!DeviceIdStore::IsProfileName(value)) {
+                error = fmt::format("{} takes 1 to 32 of A-Z a-z 0-9 _ -, not {}", arg, Quoted(value));
+                return false;
+            }
+            o.profile = value;
             break;
         case Id::Extra:
             if (const auto eq = value.find('='); eq == 0 || eq == std::string::npos) {

@@ -13,6 +13,10 @@ public:
         bool help = false;
         bool headless = false;
         bool debugHud = false;
+        /// the lobby server's HOST:PORT; "" when not given
+        std::string lobby;
+        /// the online identity profile; "" when not given
+        std::string profile;
         /// screenshot and seconds, as the windowed run reads them
         GameLoop::Options loop;
     };

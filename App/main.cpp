@@ -3,12 +3,15 @@
 #include "App/GameLoop.h"
 #include "Content/ContentRegistry.h"
 #include "Content/GameStartup.h"
+#include "Engine/Audio/AudioDevice.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/StartupHooks.h"
 #include "Engine/Input/Input.h"
 #include "Engine/Input/SdlInput.h"
+#include "Engine/Online/DeviceIdStore.h"
+#include "Engine/Online/LobbyClient.h"
 #include "Engine/Render/Window.h"
 #include "Runtime/Match/DeviceLog.h"
 #include "Runtime/Match/GameFlow.h"
@@ -33,6 +36,7 @@ public:
     Session& operator=(const Session&) = delete;
     ~Session() {
         Application::RaiseQuitting();
+        AudioDevice::Close();
         SceneManager::Shutdown();
         Input::Reset();
         if (window) SdlInput::Close();
@@ -45,6 +49,9 @@ public:
 int Run(const CommandLine::Options& options, const std::vector<std::string>& args) {
     Session session;
     MatchManager::ShowHudAtStart = options.debugHud;
+    // Which lobby server, and which identity (two processes on one machine, two players).
+    if (!options.lobby.empty()) LobbyClient::ConfigureServer(options.lobby);
+    if (!options.profile.empty()) DeviceIdStore::SetProfile(options.profile);
     Application::SetCommandLine(args);
 
     const bool screenshot = !options.loop.screenshotPath.empty();
@@ -61,6 +68,8 @@ int Run(const CommandLine::Options& options, const std::vector<std::string>& arg
     Window* window = session.window.get();
     if (window) {
         Application::graphicsDeviceName = window->Device().DeviceName();
+        // Sound plays in the windowed game only; without a sound card SDL's dummy driver takes the mix.
+        AudioDevice::Open();
         SdlInput::Open();
         Input::Install([window] {
             SdlInput::SetScreenSize(window->Width(), window->Height());

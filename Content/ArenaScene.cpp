@@ -6,7 +6,9 @@
 #include "Content/BallBuilder.h"
 #include "Content/BallModels.h"
 #include "Content/CarBuilder.h"
+#include "Content/FxTemplates.h"
 #include "Content/PadBuilder.h"
+#include "Engine/Audio/AudioListener.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Physics/BoxCollider.h"
 #include "Engine/Render/Camera.h"
@@ -19,6 +21,7 @@
 #include "Runtime/Match/CarController.h"
 #include "Runtime/Match/GoalTrigger.h"
 #include "Runtime/Match/MatchManager.h"
+#include "Runtime/Presentation/SfxDirector.h"
 
 #include <array>
 #include <vector>
@@ -148,5 +151,10 @@ void ArenaScene::Build(Scene& scene) {
     GoalVolume(scene, "Goal_Blue", "Blue", 1.0f, match);
     GoalVolume(scene, "Goal_Orange", "Orange", -1.0f, match);
 
+    FxTemplates::AddTo(scene);
+
     ArenaCamera::Rig(scene);
+    // The ears ride with the chase camera; the sounds of the match come from "SFX".
+    cam->AddComponent<AudioListener>();
+    GameObject::Create("SFX", scene)->AddComponent<SfxDirector>();
 }

@@ -10,7 +10,8 @@ class Scene;
 /// The "Arena" scene: the arena ("ARENA": colliders and the visible model), the pads ("BOOST_PADS"),
 /// the stands ("CROWD"), the light ("LIGHTING"), and apart from those the match object "MATCH" with its
 /// rules, the two goal volumes, the two cars ("Car_Blue" in the Blue half facing -z, "Car_Orange"
-/// facing +z), the ball on the centre spot and a fixed camera behind the Blue goal.
+/// facing +z), the ball on the centre spot, the chase camera with the audio listener, and the sound
+/// director "SFX".
 class ArenaScene {
 public:
     static constexpr const char* Name = "Arena";

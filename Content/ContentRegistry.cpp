@@ -3,6 +3,7 @@
 #include "Content/ArenaScene.h"
 #include "Content/CosmeticsCatalogue.h"
 #include "Content/ShockwaveShader.h"
+#include "Content/SoundBankBuilder.h"
 #include "Engine/Core/Resources.h"
 #include "Engine/Core/SceneManager.h"
 
@@ -11,4 +12,5 @@ void ContentRegistry::Register() {
     SceneManager::RegisterBuilder(ArenaScene::Name, &ArenaScene::Build);
     ShockwaveShader::Register();
     Resources::Register<Cosmetics>(Cosmetics::ResourceName, [] { return CosmeticsCatalogue::Build(); });
+    SoundBankBuilder::Register();
 }

@@ -1,6 +1,9 @@
 #include "Content/GameStartup.h"
 
+#include "Engine/Audio/AudioListener.h"
+#include "Engine/Core/Application.h"
 #include "Engine/Core/StartupHooks.h"
+#include "Engine/Online/LobbyClient.h"
 #include "Runtime/Control/BallPath.h"
 #include "Runtime/Match/BallController.h"
 #include "Runtime/Match/DeviceLog.h"
@@ -12,10 +15,12 @@
 #include "Runtime/Match/MatchManager.h"
 #include "Runtime/Match/PerfMode.h"
 #include "Runtime/Match/Sim.h"
+#include "Runtime/Net/OnlineLobby.h"
 #include "Runtime/Presentation/BallLook.h"
 #include "Runtime/Presentation/BallRoll.h"
 #include "Runtime/Presentation/CarCamera.h"
 #include "Runtime/Presentation/CarLook.h"
+#include "Server/EmbeddedLobby.h"
 
 void GameStartup::Register() {
     using Stage = StartupHooks::Stage;
@@ -28,9 +33,21 @@ void GameStartup::Register() {
     StartupHooks::Add(Stage::BeforeSceneLoad, "Sim.ResetStatics", &Sim::ResetStatics);
     StartupHooks::Add(Stage::BeforeSceneLoad, "BallPath.ResetStatics", &BallPath::ResetStatics);
     StartupHooks::Add(Stage::BeforeSceneLoad, "CarCamera.ResetShake", &CarCamera::ResetShake);
+    // The lobby client answers its callers once per frame, at the frame's start.
+    StartupHooks::Add(Stage::BeforeSceneLoad, "LobbyClient.Boot", &LobbyClient::Boot);
     // Post-scene stage: load the settings (lite mode is decided there), then apply launch options.
     StartupHooks::Add(Stage::AfterSceneLoad, "GameSettings.Boot", &GameSettings::Boot);
     StartupHooks::Add(Stage::AfterSceneLoad, "LaunchMode.Boot", &LaunchMode::Boot);
+
+    // The settings' master volume is the output's.
+    GameSettings::SetMasterVolume = &AudioListener::SetVolume;
+    // With no lobby server to reach, the game runs one itself on loopback; it stops at quit.
+    LobbyClient::StartEmbedded = &EmbeddedLobby::Start;
+    static int embeddedStop = 0;
+    Application::Quitting.Unsubscribe(embeddedStop);
+    embeddedStop = Application::Quitting.Subscribe(&EmbeddedLobby::Stop);
+    // Quitting to the lobby scene leaves the online lobby.
+    GameFlow::LeaveLobby = [] { OnlineLobby::Instance().Leave(); };
 
     // A goal shakes the chase camera.
     GoalBlast::ShakeCamera = &CarCamera::ShakeForGoal;

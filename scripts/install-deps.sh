@@ -12,6 +12,7 @@ packages=(
   libstb-dev fonts-dejavu-core
   nlohmann-json3-dev
   libenet-dev
+  redis-server libhiredis-dev
   libfmt-dev
   xvfb xauth
 )

@@ -1,5 +1,7 @@
 #include "Engine/Render/BuiltinShaders.h"
 
+#include "Engine/Render/ParticlePass.h"
+
 namespace {
 const char* vertexSource = R"(
 layout(location = 0) in vec3 a_Position;
@@ -106,5 +108,6 @@ std::vector<ShaderSource> BuiltinShaders::Sources() {
                    {},
                    RenderQueue::Geometry,
                    BlendMode::Opaque});
+    out.push_back(ParticlePass::Source());
     return out;
 }

@@ -119,6 +119,7 @@ void SceneRenderer::Draw(Camera& camera, const RenderTarget& target) {
         stats.drawCalls++;
         stats.triangles += d.mesh->TriangleCount();
     }
+    particles.Render(camera, device, stats);
 }
 
 void SceneRenderer::DrawOverlays() {

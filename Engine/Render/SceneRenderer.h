@@ -3,6 +3,7 @@
 #include "Engine/Core/Quaternion.h"
 #include "Engine/Core/Vector3.h"
 #include "Engine/Render/Image.h"
+#include "Engine/Render/ParticlePass.h"
 #include "Engine/Render/RenderDevice.h"
 
 #include <functional>
@@ -33,10 +34,12 @@ struct RenderStats {
     int instancedCalls = 0;
     int instances = 0;
     int triangles = 0;
+    /// Particles drawn by the particle pass.
+    int particles = 0;
 };
 
 /// Draws the loaded scenes through a camera on a device: the opaque pass, the instanced draws, then the
-/// transparent pass sorted back to front.
+/// transparent pass sorted back to front, then the particles.
 class SceneRenderer {
 public:
     /// A drawn world pose for a transform that differs from its simulated one (interpolated physics
@@ -76,6 +79,7 @@ private:
     void DrawOverlays();
     RenderDevice& device;
     FrameDraws draws;
+    ParticlePass particles;
     std::vector<ScreenVertex> overlayVertices;
     RenderStats stats;
     void TakeScreenshot();

@@ -37,8 +37,8 @@ struct ShaderSource {
 };
 
 /// Shaders by name. The built-in "Lit" (one directional light, hemisphere ambient, fog, "_BaseColor" times
-/// the vertex colour, "_EmissionColor" with the keyword "EMISSION") and "Unlit" ("_BaseColor" times the
-/// vertex colour) are always there; content registers more. Every shader knows the keyword "INSTANCING".
+/// the vertex colour, "_EmissionColor" with the keyword "EMISSION"), "Unlit" ("_BaseColor" times the
+/// vertex colour) and "Particles" (the particle pass's billboards) are always there; content registers more. Every shader knows the keyword "INSTANCING".
 class Shader {
 public:
     /// nullptr (with one warning per name) when no shader has that name.

@@ -12,34 +12,13 @@
 #include "Runtime/Match/GameTime.h"
 #include "Runtime/Match/MatchManager.h"
 #include "Runtime/Match/Sim.h"
+#include "Tests/Content/ArenaTest.h"
 #include "Tests/TestSupport.h"
 
 #include <set>
 
 namespace {
-class ArenaSceneTest : public EngineTest {
-protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        Log::SetConsole(false);
-        Sim::ResetStatics();
-        GameTime::ResetStatics();
-        GameTime::Apply();
-        Physics::ResetSettings();
-        ContentRegistry::Register();
-    }
-    void TearDown() override {
-        GameFlow::ResetStatics();
-        Log::SetConsole(true);
-        EngineTest::TearDown();
-    }
-    MatchManager* Load(int teamSize = 1) {
-        GameFlow::TeamSize = teamSize;
-        SceneManager::LoadScene(ArenaScene::Name);
-        Frames(1);
-        return SceneManager::FindObjectOfType<MatchManager>();
-    }
-};
+class ArenaSceneTest : public ArenaTest {};
 } // namespace
 
 TEST_F(ArenaSceneTest, RootsCarsBallAndPads) {

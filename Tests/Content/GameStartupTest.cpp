@@ -3,6 +3,7 @@
 #include "Content/ContentRegistry.h"
 
 #include "Engine/Core/StartupHooks.h"
+#include "Engine/Online/LobbyClient.h"
 #include "Runtime/Match/MatchManager.h"
 #include "Runtime/Match/Sim.h"
 #include "Tests/Runtime/Match/ServiceTest.h"
@@ -19,6 +20,8 @@ protected:
         StartupHooks::Clear();
         MatchManager::ApplyCarLook = nullptr;
         MatchManager::ApplyBallLook = nullptr;
+        LobbyClient::StartEmbedded = nullptr;
+        GameFlow::LeaveLobby = nullptr;
         ServiceTest::TearDown();
     }
 };
@@ -42,7 +45,7 @@ TEST_F(GameStartupTest, RegisteringTwiceLeavesEachHookOnceInStartOrder) {
     EXPECT_EQ(StartupHooks::Names(Stage::BeforeSceneLoad),
               (std::vector<std::string>{"DeviceLog.Boot", "PerfMode.Boot", "GameFlow.ResetStatics",
                                         "GameTime.ResetStatics", "Sim.ResetStatics", "BallPath.ResetStatics",
-                                        "CarCamera.ResetShake"}));
+                                        "CarCamera.ResetShake", "LobbyClient.Boot"}));
     EXPECT_EQ(StartupHooks::Names(Stage::AfterSceneLoad),
               (std::vector<std::string>{"GameSettings.Boot", "LaunchMode.Boot"}));
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Match/GameFlow.h"
 #include "Runtime/Match/GameSettings.h"
 #include "Runtime/Presentation/BallLook.h"
+#include "Tests/Runtime/Presentation/ArenaStart.h"
 #include "Tests/Runtime/Presentation/LookWorld.h"
 
 #include <optional>
@@ -351,29 +352,15 @@ class ArenaLooksTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        Log::SetConsole(false);
-        Resources::Clear();
-        Cosmetics::ForgetLoaded();
-        Sim::ResetStatics();
-        GameTime::ResetStatics();
-        GameTime::Apply();
-        Physics::ResetSettings();
-        StartupHooks::Clear();
-        GameStartup::Register();
-        ContentRegistry::Register();
+        start.emplace();
     }
     void TearDown() override {
-        MatchManager::ApplyCarLook = nullptr;
-        MatchManager::ApplyBallLook = nullptr;
-        MatchManager::CloneCar = nullptr;
-        StartupHooks::Clear();
+        start.reset();
         GameFlow::ResetStatics();
         GameSettings::Unload();
-        Resources::Clear();
-        Cosmetics::ForgetLoaded();
-        Log::SetConsole(true);
         EngineTest::TearDown();
     }
+    std::optional<ArenaStart> start;
     TempDataDir data;
 };
 } // namespace
