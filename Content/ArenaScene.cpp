@@ -3,6 +3,7 @@
 #include "Content/ArenaCamera.h"
 #include "Content/ArenaColliders.h"
 #include "Content/ArenaModel.h"
+#include "Content/ArenaStands.h"
 #include "Content/BallBuilder.h"
 #include "Content/BallModels.h"
 #include "Content/CarBuilder.h"
@@ -112,7 +113,7 @@ void ArenaScene::Build(Scene& scene) {
     for (BoostPad* pad : PadBuilder::Build(scene, spots))
         PadBuilder::Dress(*pad);
 
-    GameObject::Create("CROWD", scene);
+    ArenaStands::Build(GameObject::Create("CROWD", scene)->transform());
 
     GameObject* lighting = GameObject::Create("LIGHTING", scene);
     GameObject* sun = GameObject::Create("Sun", scene);
