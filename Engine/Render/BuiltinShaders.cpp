@@ -45,6 +45,22 @@ vec3 ApplyFog(vec3 c, vec3 worldPos) {
 }
 )";
 
+// The directional light's share that reaches a point: 1 in the open, less behind a shadow caster.
+const char* shadowSource = R"(
+uniform mat4 u_ShadowMatrix;
+uniform vec4 u_ShadowParams;
+uniform sampler2DShadow u_ShadowMap;
+float ShadowLight(vec3 worldPos, vec3 n) {
+    if (u_ShadowParams.x <= 0.0) return 1.0;
+    vec4 p = u_ShadowMatrix * vec4(worldPos + n * u_ShadowParams.y, 1.0);
+    vec3 q = p.xyz / p.w * 0.5 + 0.5;
+    if (q.x <= 0.0 || q.x >= 1.0 || q.y <= 0.0 || q.y >= 1.0 || q.z >= 1.0) return 1.0;
+    float lit = texture(u_ShadowMap, vec3(q.xy, q.z - u_ShadowParams.z));
+    float fade = clamp((u_ShadowParams.w - distance(worldPos, u_CameraPos)) / (0.2 * u_ShadowParams.w), 0.0, 1.0);
+    return 1.0 - u_ShadowParams.x * fade * (1.0 - lit);
+}
+)";
+
 const char* litFragment = R"(
 in vec3 v_WorldPos;
 in vec3 v_Normal;
@@ -62,7 +78,7 @@ void main() {
     vec4 base = _BaseColor * v_Color;
     float diffuse = max(dot(n, -u_LightDir), 0.0);
     vec3 ambient = mix(u_AmbientGround, u_AmbientSky, n.y * 0.5 + 0.5);
-    vec3 c = base.rgb * (ambient + u_LightColor * diffuse);
+    vec3 c = base.rgb * (ambient + u_LightColor * diffuse * ShadowLight(v_WorldPos, n));
 #ifdef EMISSION
     c += _EmissionColor.rgb;
 #endif
@@ -96,7 +112,7 @@ std::vector<ShaderSource> BuiltinShaders::Sources() {
     std::vector<ShaderSource> out;
     out.push_back({"Lit",
                    vertexSource,
-                   std::string(fogSource) + litFragment,
+                   std::string(fogSource) + shadowSource + litFragment,
                    {ColorProperty("_BaseColor", 1, 1, 1, 1), ColorProperty("_EmissionColor", 0, 0, 0, 1)},
                    {"EMISSION"},
                    RenderQueue::Geometry,

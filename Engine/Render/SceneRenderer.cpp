@@ -81,6 +81,7 @@ void SceneRenderer::Collect(const Camera& camera, FrameDraws& out) {
         d.model = cache.Get(r->transform());
         d.queue = r->material->RenderQueueValue();
         d.depth = Vector3::Dot(d.model.MultiplyPoint3x4(d.mesh->BoundsCenter()) - eye, forward);
+        d.castShadows = r->castShadows;
         (RenderQueue::IsTransparent(d.queue) ? out.transparent : out.opaque).push_back(d);
     });
     std::stable_sort(out.opaque.begin(), out.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
@@ -102,7 +103,9 @@ void SceneRenderer::Draw(Camera& camera, const RenderTarget& target) {
     camera.SetTargetSize(target.width, target.height);
     Collect(camera, draws);
     stats = {};
-    device.Begin(target, camera.backgroundColor, FrameFor(camera));
+    FrameConstants frame = FrameFor(camera);
+    stats.shadowCasters = shadows.Render(camera, draws.opaque, device, frame);
+    device.Begin(target, camera.backgroundColor, frame);
     for (const DrawItem& d : draws.opaque) {
         device.Draw(d);
         stats.drawCalls++;

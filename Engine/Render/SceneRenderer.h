@@ -5,6 +5,7 @@
 #include "Engine/Render/Image.h"
 #include "Engine/Render/ParticlePass.h"
 #include "Engine/Render/RenderDevice.h"
+#include "Engine/Render/ShadowPass.h"
 
 #include <functional>
 #include <optional>
@@ -36,6 +37,8 @@ struct RenderStats {
     int triangles = 0;
     /// Particles drawn by the particle pass.
     int particles = 0;
+    /// Meshes drawn into the shadow map; 0 when the frame had no shadows.
+    int shadowCasters = 0;
 };
 
 /// Draws the loaded scenes through a camera on a device: the opaque pass, the instanced draws, then the
@@ -80,6 +83,7 @@ private:
     RenderDevice& device;
     FrameDraws draws;
     ParticlePass particles;
+    ShadowPass shadows;
     std::vector<ScreenVertex> overlayVertices;
     RenderStats stats;
     void TakeScreenshot();

@@ -11,8 +11,8 @@ class Rigidbody;
 class Transform;
 
 /// Turns the ball's drawn children so that the ball rolls without slipping while it touches the
-/// arena and keeps a plausible spin in the air. The ball's own transform and body are never turned;
-/// only direct children that draw and hold no collider are posed. Runs on game time, after the other
+/// arena and keeps a plausible spin in the air. Only drawing, collider-free direct children move:
+/// the simulated ball (object and body) stays as physics left it. Runs on game time, after the other
 /// late updates.
 class BallRoll : public Component {
 public:

@@ -13,14 +13,14 @@ class Camera;
 class Renderer;
 class Transform;
 
-/// Dresses a boost pad's art while the pad is ready (orbs bob, spin and pop in, a halo card faces the
-/// camera, the glow is lit) and while it recharges (orbs hidden, glow dimmed on big pads and out on
-/// small ones, a ring filling on big pads). Parts are found by name endings under model. Colours and
+/// Animates a boost pad's art. Ready: the orbs grow in, float up and down and turn, a halo card
+/// turns to the camera, the glow is lit. Recharging: orbs hidden, glow dimmed on big pads and out on small ones, a ring
+/// filling on big pads. Parts are found by name endings under model. Colours and
 /// the fill go into each renderer's own overrides, so shared materials and other pads never change.
 /// Runs on game time.
 class BoostPadLook : public Component {
 public:
-    /// Name endings of the parts shown only while the pad is ready.
+    /// Name endings of the orb parts, visible only while the pad is ready.
     static constexpr std::array<const char*, 4> OrbNames = {"Orb", "OrbEnergyArcs", "FresnelShell",
                                                             "HaloBillboard"};
     /// Name endings of the glow parts.
@@ -42,9 +42,9 @@ public:
     float bobSpeed = 2.1f;
     /// orb spin about world up (deg/s)
     float spinSpeed = 45.0f;
-    /// colour factor of a big pad's glow while recharging
+    /// a big pad's glow is scaled by this while it recharges
     float dimTo = 0.25f;
-    /// extra turn of the halo card after it faces the camera (Euler degrees)
+    /// turn added to the halo card once it faces the camera (Euler degrees)
     Vector3 haloTurn;
 
     /// Switches every glow renderer on or off.

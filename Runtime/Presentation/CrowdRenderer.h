@@ -11,9 +11,9 @@
 class Material;
 class Mesh;
 
-/// Draws the spectators: groups of identical figures, each group one mesh and one material at a list
-/// of positions, drawn every frame by instancing in batches of at most 1023, with a cheering hop that
-/// moves through the batches on game time. In lite mode every third figure of a batch is drawn. No
+/// Draws the spectators. Each group is a mesh and a material shown at many positions, drawn every
+/// frame by instancing in batches of at most 1023; a hop runs through the batches in turn on game
+/// time. In lite mode every third figure of a batch is drawn. No
 /// object per figure, no physics, no link to the match.
 class CrowdRenderer : public Component {
 public:

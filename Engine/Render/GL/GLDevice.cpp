@@ -1,5 +1,7 @@
 #include "Engine/Render/GL/GLDevice.h"
 
+#include "Engine/Render/GL/GLShadowMap.h"
+
 #include "Engine/Core/Log.h"
 #include "Engine/Render/Shader.h"
 #include "Engine/Render/Texture.h"
@@ -34,7 +36,7 @@ struct Program {
     /// Frame serial whose constants are loaded.
     uint64_t frame = 0;
     GLint model = -1, viewProj = -1, cameraPos = -1, lightDir = -1, lightColor = -1, ambientSky = -1,
-          ambientGround = -1, fogColor = -1, fogRange = -1;
+          ambientGround = -1, fogColor = -1, fogRange = -1, shadowMatrix = -1, shadowParams = -1;
     std::vector<std::pair<const ShaderProperty*, GLint>> properties;
 };
 
@@ -156,6 +158,7 @@ public:
         else
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, width, height);
+        if (frame.shadowStrength > 0.0f) shadowMap.Bind(ShadowUnit);
         glDepthMask(GL_TRUE);
         glClearColor(clear.r, clear.g, clear.b, clear.a);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -186,6 +189,14 @@ public:
         glBindVertexArray(m->vao);
         glDrawElementsInstanced(GL_TRIANGLES, m->indexCount, GL_UNSIGNED_INT, nullptr,
                                 static_cast<GLsizei>(b.transforms.size()));
+    }
+
+    bool DrawShadowMap(const ShadowMapDraw& map) override {
+        if (!shadowMap.Begin(map.size, map.lightViewProjection)) return false;
+        for (const ShadowMapDraw::Caster& c : map.casters)
+            if (GpuMesh* m = c.mesh ? Upload(*c.mesh) : nullptr) shadowMap.Draw(m->vao, m->indexCount, c.model);
+        shadowMap.End();
+        return true;
     }
 
     void DrawScreen(const Texture& texture, std::span<const ScreenVertex> triangles) override {
@@ -373,6 +384,12 @@ private:
         p.ambientGround = at("u_AmbientGround");
         p.fogColor = at("u_FogColor");
         p.fogRange = at("u_FogRange");
+        p.shadowMatrix = at("u_ShadowMatrix");
+        p.shadowParams = at("u_ShadowParams");
+        if (const GLint map = at("u_ShadowMap"); map >= 0) {
+            glUseProgram(p.id);
+            glUniform1i(map, ShadowUnit);
+        }
         for (const ShaderProperty& prop : shader.Source().properties) {
             const GLint loc = at(prop.name.c_str());
             if (loc >= 0) p.properties.emplace_back(&prop, loc);
@@ -389,6 +406,8 @@ private:
         glUniform3f(p.ambientGround, f.ambientGround.r, f.ambientGround.g, f.ambientGround.b);
         glUniform4f(p.fogColor, f.fogColor.r, f.fogColor.g, f.fogColor.b, f.fogColor.a);
         glUniform2f(p.fogRange, f.fogStart, f.fogEnd);
+        glUniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, f.shadowMatrix.Data());
+        glUniform4f(p.shadowParams, f.shadowStrength, f.shadowNormalOffset, f.shadowDepthBias, f.shadowDistance);
     }
 
     static void SetProperties(const Program& p, const Material& mat, const MaterialPropertyBlock* overrides) {
@@ -455,6 +474,9 @@ private:
         bool failed = false;
     } screen;
     GLuint instanceVbo = 0;
+    /// The lit shaders find the shadow map on this texture unit; screen drawing keeps unit 0.
+    static constexpr int ShadowUnit = 1;
+    GLShadowMap shadowMap;
     GLuint fbo = 0, colorRb = 0, depthRb = 0;
     int fboW = 0, fboH = 0;
     int width = 0, height = 0;
