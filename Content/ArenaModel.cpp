@@ -19,7 +19,9 @@ constexpr float Cz = AB::HZ - AB::CornerR;
 
 /// Lift of the markings above the floor (m), enough to win the depth test from far away.
 constexpr float MarkLift = 0.02f;
-constexpr float LineWidth = 0.35f;
+constexpr float LineWidth = 0.45f;
+/// The halfway line is the one most often seen edge on, from the chase camera: wider (m).
+constexpr float HalfwayWidth = 0.7f;
 constexpr float NetMesh = 0.6f;
 constexpr float NetCord = 0.05f;
 /// Nets hang this far inside the goal's walls (m).
@@ -61,7 +63,7 @@ void Markings(MeshBuilder& mb) {
     const float y = MarkLift;
     const Color line = Palette::Chalk;
     // Halfway line and centre circle with its spot.
-    mb.Quad({0, y, 0}, {AB::HX * 2.0f, LineWidth}, line);
+    mb.Quad({0, y, 0}, {AB::HX * 2.0f, HalfwayWidth}, line);
     mb.Ring({0, y, 0}, 9.0f, 9.0f + LineWidth, line, Quaternion::Identity(), 96);
     mb.Ring({0, y, 0}, 2.2f, 2.2f + LineWidth * 0.6f, line, Quaternion::Identity(), 48);
     mb.Disc({0, y, 0}, 0.6f, line, Quaternion::Identity(), 24);

@@ -63,8 +63,8 @@ void Row(std::vector<ArenaStands::Seat>& out, Vector3 a, Vector3 b, uint32_t blo
     const int n = static_cast<int>(Vector3::Distance(a, b) / SeatPitch);
     for (int i = 0; i <= n; ++i) {
         const uint32_t h = Hash(block, row, static_cast<uint32_t>(i));
-        // Four in five seats are taken.
-        if (Unit(h) > 0.8f) continue;
+        // Most seats are taken; each team's fans stay within one instanced draw.
+        if (Unit(h) > 0.78f) continue;
         Vector3 p = Vector3::LerpUnclamped(a, b, static_cast<float>(i) / static_cast<float>(std::max(n, 1)));
         p.x += (Unit(h >> 4) - 0.5f) * 0.15f;
         p.z += (Unit(h >> 12) - 0.5f) * 0.15f;
