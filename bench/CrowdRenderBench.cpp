@@ -1,8 +1,6 @@
 // The arena frame drawn by the real GL device at 1280x720, seen through the chase camera as the game
 // starts it: with the crowd, without it, and with lite mode's third of it. Needs a display (run it
 // under xvfb-run); without one it reports the reason and skips.
-#include "Content/ContentRegistry.h"
-#include "Content/GameStartup.h"
 #include "Engine/Core/FrameLoop.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Log.h"
@@ -15,6 +13,7 @@
 #include "Runtime/Match/GameFlow.h"
 #include "Runtime/Match/PerfMode.h"
 #include "Runtime/Presentation/CrowdRenderer.h"
+#include "bench/BenchArena.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,9 +26,7 @@ namespace {
 enum Crowd { Without = 0, With = 1, Lite = 2 };
 
 void BM_ArenaFrame1280x720(benchmark::State& state) {
-    const std::filesystem::path data = std::filesystem::temp_directory_path() / "vorbund-bench-data";
-    std::filesystem::create_directories(data);
-    setenv("VORBUND_DATA_DIR", data.c_str(), 1);
+    UseBenchDataDir();
     Log::SetConsole(false);
     std::string error;
     std::unique_ptr<Window> window =
@@ -38,13 +35,7 @@ void BM_ArenaFrame1280x720(benchmark::State& state) {
         state.SkipWithError(("no GL window: " + error).c_str());
         return;
     }
-    SceneManager::Shutdown();
-    StartupHooks::Clear();
-    GameStartup::Register();
-    ContentRegistry::Register();
-    StartupHooks::Run(StartupHooks::Stage::BeforeSceneLoad);
-    SceneManager::LoadScene(GameFlow::ArenaScene);
-    StartupHooks::Run(StartupHooks::Stage::AfterSceneLoad);
+    StartArena();
     // Behind the player's car, as the match's countdown shows it.
     for (int i = 0; i < 40; ++i)
         FrameLoop::Frame(1.0 / 60.0);

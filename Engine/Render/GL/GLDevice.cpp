@@ -192,6 +192,11 @@ public:
     }
 
     bool DrawShadowMap(const ShadowMapDraw& map) override {
+        if (!shadowMap.HasProgram()) {
+            std::string log;
+            const GLuint depth = Link(GLShadowMap::VertexSource(), GLShadowMap::FragmentSource(), log);
+            shadowMap.SetProgram(depth, log);
+        }
         if (!shadowMap.Begin(map.size, map.lightViewProjection)) return false;
         for (const ShadowMapDraw::Caster& c : map.casters)
             if (GpuMesh* m = c.mesh ? Upload(*c.mesh) : nullptr) shadowMap.Draw(m->vao, m->indexCount, c.model);

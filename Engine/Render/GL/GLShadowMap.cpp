@@ -2,8 +2,6 @@
 
 #include "Engine/Core/Log.h"
 
-#include <string>
-
 namespace {
 const char* depthVertex = R"(#version 330 core
 layout(location = 0) in vec3 a_Position;
@@ -17,21 +15,6 @@ const char* depthFragment = R"(#version 330 core
 void main() {}
 )";
 
-GLuint Stage(GLenum kind, const char* src, std::string& log) {
-    const GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char buf[1024];
-        glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
-        log = buf;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
 } // namespace
 
 GLShadowMap::~GLShadowMap() {
@@ -46,33 +29,27 @@ void GLShadowMap::Free() {
     size = 0;
 }
 
-bool GLShadowMap::Make(int wanted) {
+const char* GLShadowMap::VertexSource() {
+    return depthVertex;
+}
+
+const char* GLShadowMap::FragmentSource() {
+    return depthFragment;
+}
+
+void GLShadowMap::SetProgram(GLuint linked, const std::string& log) {
+    if (program) glDeleteProgram(program);
+    program = linked;
     if (!program) {
-        std::string log;
-        const GLuint vs = Stage(GL_VERTEX_SHADER, depthVertex, log);
-        const GLuint fs = vs ? Stage(GL_FRAGMENT_SHADER, depthFragment, log) : 0;
-        if (vs && fs) {
-            program = glCreateProgram();
-            glAttachShader(program, vs);
-            glAttachShader(program, fs);
-            glLinkProgram(program);
-            GLint ok = 0;
-            glGetProgramiv(program, GL_LINK_STATUS, &ok);
-            if (!ok) {
-                glDeleteProgram(program);
-                program = 0;
-                log = "the depth program does not link";
-            }
-        }
-        if (vs) glDeleteShader(vs);
-        if (fs) glDeleteShader(fs);
-        if (!program) {
-            Log::Errorf("RENDER no shadows: {}", log);
-            return false;
-        }
-        model = glGetUniformLocation(program, "u_Model");
-        lightViewProj = glGetUniformLocation(program, "u_LightViewProj");
+        failed = true;
+        Log::Errorf("RENDER no shadows: the depth program does not build: {}", log);
+        return;
     }
+    model = glGetUniformLocation(program, "u_Model");
+    lightViewProj = glGetUniformLocation(program, "u_LightViewProj");
+}
+
+bool GLShadowMap::Make(int wanted) {
     Free();
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -102,7 +79,7 @@ bool GLShadowMap::Make(int wanted) {
 }
 
 bool GLShadowMap::Begin(int wanted, const Matrix4x4& lightViewProjection) {
-    if (failed || wanted <= 0) return false;
+    if (failed || !program || wanted <= 0) return false;
     if (size != wanted && !Make(wanted)) {
         failed = true;
         return false;

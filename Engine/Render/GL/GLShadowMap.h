@@ -3,6 +3,8 @@
 
 #include <epoxy/gl.h>
 
+#include <string>
+
 /// The GL device's shadow map: a square depth texture drawn from the light, looked up by the lit
 /// shaders through a comparing sampler. Made on first use; resized when asked for another size.
 class GLShadowMap {
@@ -11,6 +13,13 @@ public:
     GLShadowMap(const GLShadowMap&) = delete;
     GLShadowMap& operator=(const GLShadowMap&) = delete;
     ~GLShadowMap();
+
+    /// The depth program's stages; the device links them and hands the program over.
+    static const char* VertexSource();
+    static const char* FragmentSource();
+    /// Takes the linked depth program (0 when it failed to build; log says why).
+    void SetProgram(GLuint linked, const std::string& log);
+    bool HasProgram() const { return program != 0 || failed; }
 
     /// Binds the map's framebuffer, cleared to the far plane, with the depth program for the light's
     /// view and projection. False when the map cannot be made (the reason is logged once).
