@@ -10,6 +10,7 @@
 #include "Engine/Render/Camera.h"
 #include "Engine/Render/SceneRenderer.h"
 #include "Engine/Render/Window.h"
+#include "Engine/UI/UiRenderer.h"
 #include "Runtime/Match/CarController.h"
 #include "Runtime/Match/GameEvents.h"
 #include "Runtime/Match/GameFlow.h"
@@ -60,6 +61,11 @@ int GameLoop::RunWindowed(Window& window, const Options& options) {
     bool last = false;
     WireDebugKeys();
     SceneRenderer renderer(window.Device());
+    // The UI canvases: backdrop canvases behind the scene, the rest over it, each pass in sort order.
+    UiRenderer ui;
+    renderer.SetScreenPasses(
+        [&](RenderDevice& d, int w, int h) { ui.Draw(d, UiRenderer::Pass::Backdrop, w, h); },
+        [&](RenderDevice& d, int w, int h) { ui.Draw(d, UiRenderer::Pass::Overlay, w, h); });
     const int hook = FrameLoop::AddHook(FrameLoop::Stage::Render, [&](float) {
         if (last && screenshot) renderer.RequestScreenshot(options.screenshotPath);
         renderer.Render(Camera::main(), window.Width(), window.Height());

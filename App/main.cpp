@@ -13,6 +13,7 @@
 #include "Engine/Online/DeviceIdStore.h"
 #include "Engine/Online/LobbyClient.h"
 #include "Engine/Render/Window.h"
+#include "Engine/UI/Display.h"
 #include "Runtime/Match/DeviceLog.h"
 #include "Runtime/Match/GameFlow.h"
 #include "Runtime/Match/GameTime.h"
@@ -73,6 +74,7 @@ int Run(const CommandLine::Options& options, const std::vector<std::string>& arg
         SdlInput::Open();
         Input::Install([window] {
             SdlInput::SetScreenSize(window->Width(), window->Height());
+            Display::SetSize(window->Width(), window->Height());
             SdlInput::Pump([window](const SDL_Event& e) { window->HandleEvent(e); });
         });
     } else {

@@ -4,13 +4,16 @@
 #include "Content/CosmeticsCatalogue.h"
 #include "Content/ShockwaveShader.h"
 #include "Content/SoundBankBuilder.h"
+#include "Content/UiSkinArt.h"
 #include "Engine/Core/Resources.h"
 #include "Engine/Core/SceneManager.h"
+#include "Engine/UI/UiSkin.h"
 
 void ContentRegistry::Register() {
     // Scene builders are forgotten by SceneManager::Shutdown, so these are registered on every call.
     SceneManager::RegisterBuilder(ArenaScene::Name, &ArenaScene::Build);
     ShockwaveShader::Register();
     Resources::Register<Cosmetics>(Cosmetics::ResourceName, [] { return CosmeticsCatalogue::Build(); });
+    Resources::Register<UiSkin>(UiSkin::ResourceName, [] { return UiSkinArt::Build(); });
     SoundBankBuilder::Register();
 }

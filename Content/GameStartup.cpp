@@ -4,6 +4,7 @@
 #include "Engine/Core/Application.h"
 #include "Engine/Core/StartupHooks.h"
 #include "Engine/Online/LobbyClient.h"
+#include "Engine/UI/UiSkin.h"
 #include "Runtime/Control/BallPath.h"
 #include "Runtime/Match/BallController.h"
 #include "Runtime/Match/DeviceLog.h"
@@ -33,6 +34,7 @@ void GameStartup::Register() {
     StartupHooks::Add(Stage::BeforeSceneLoad, "Sim.ResetStatics", &Sim::ResetStatics);
     StartupHooks::Add(Stage::BeforeSceneLoad, "BallPath.ResetStatics", &BallPath::ResetStatics);
     StartupHooks::Add(Stage::BeforeSceneLoad, "CarCamera.ResetShake", &CarCamera::ResetShake);
+    StartupHooks::Add(Stage::BeforeSceneLoad, "UiSkin.ResetStatics", &UiSkin::ResetStatics);
     // The lobby client answers its callers once per frame, at the frame's start.
     StartupHooks::Add(Stage::BeforeSceneLoad, "LobbyClient.Boot", &LobbyClient::Boot);
     // Post-scene stage: load the settings (lite mode is decided there), then apply launch options.

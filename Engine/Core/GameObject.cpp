@@ -61,6 +61,19 @@ GameObject* GameObject::Find(const std::string& n) {
     return found;
 }
 
+GameObject* GameObject::FindPath(std::string_view path) {
+    const size_t cut = path.find('/');
+    const std::string_view head = path.substr(0, cut);
+    const std::string_view rest = cut == std::string_view::npos ? std::string_view{} : path.substr(cut + 1);
+    GameObject* found = nullptr;
+    SceneManager::ForEachObject([&](GameObject& go) {
+        if (found || go.transform().Parent() || go.Name() != head) return;
+        if (Transform* t = go.transform().FindPath(rest); t && t->gameObject().ActiveInHierarchy())
+            found = &t->gameObject();
+    });
+    return found;
+}
+
 void GameObject::Destroy(GameObject* go) {
     if (go) SceneManager::MarkDestroyed(*go);
 }

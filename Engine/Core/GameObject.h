@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -17,6 +18,9 @@ public:
     static GameObject* Create(std::string name, Scene& scene);
     /// An active object by name in any loaded scene; nullptr when none.
     static GameObject* Find(const std::string& name);
+    /// An active object by a path of names from a root object of any loaded scene, one name per level
+    /// ("SETTINGS_CANVAS/SETTINGS/SAFE_AREA"); every object of a repeated name is tried.
+    static GameObject* FindPath(std::string_view path);
     /// Marks an object for deletion at the end of the frame (children go with it).
     static void Destroy(GameObject* go);
     static void Destroy(Component* c);

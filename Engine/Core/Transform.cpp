@@ -104,6 +104,30 @@ Transform* Transform::Find(const std::string& childName) const {
     return nullptr;
 }
 
+Transform* Transform::FindPath(std::string_view path) const {
+    if (path.empty()) return const_cast<Transform*>(this);
+    const size_t cut = path.find('/');
+    const std::string_view head = path.substr(0, cut);
+    const std::string_view rest = cut == std::string_view::npos ? std::string_view{} : path.substr(cut + 1);
+    for (Transform* c : children)
+        if (c->owner.Name() == head)
+            if (Transform* t = c->FindPath(rest)) return t;
+    return nullptr;
+}
+
+void Transform::SetAsLastSibling() {
+    if (!parent) return;
+    auto& sib = parent->children;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    sib.push_back(this);
+}
+
+int Transform::SiblingIndex() const {
+    if (!parent) return 0;
+    const auto& sib = parent->children;
+    return static_cast<int>(std::find(sib.begin(), sib.end(), this) - sib.begin());
+}
+
 Transform* Transform::Root() {
     Transform* t = this;
     while (t->parent)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class GameObject;
@@ -67,6 +68,13 @@ public:
     Transform* GetChild(int i) const { return children.at(static_cast<size_t>(i)); }
     /// Direct or deeper child by object name, depth first; nullptr when absent.
     Transform* Find(const std::string& childName) const;
+    /// A descendant by a path of object names, one name per level ("header_bar/label_room"). Names
+    /// repeat, so every child of a matching name is tried; nullptr when no chain matches.
+    Transform* FindPath(std::string_view path) const;
+    /// Puts this transform after all its siblings, so that it draws on top of them.
+    void SetAsLastSibling();
+    /// Position among the parent's children; 0 for a root.
+    int SiblingIndex() const;
     Transform* Root();
     bool IsChildOf(const Transform* other) const;
 

@@ -11,6 +11,9 @@ std::vector<InputAction*> actions;
 std::vector<PointerEvent> pending;
 std::vector<PointerEvent> published;
 int hookHandle = 0;
+/// The keyboard at the last two Updates, and the presses taken since the last one.
+Keyboard keysNow, keysBefore;
+Keyboard keysTaken;
 
 bool Registered(const InputAction* a) {
     return std::find(actions.begin(), actions.end(), a) != actions.end();
@@ -22,12 +25,23 @@ InputDevices& Input::Devices() {
 }
 
 void Input::Update() {
+    keysBefore = keysNow;
+    keysNow = devices.keyboard;
+    keysTaken.Clear();
     published.swap(pending);
     pending.clear();
     // A Performed callback may disable or delete other actions: skip those that left meanwhile.
     const std::vector<InputAction*> snapshot = actions;
     for (InputAction* a : snapshot)
         if (Registered(a)) a->Poll();
+}
+
+bool Input::KeyPressed(Key k) {
+    return keysNow.IsDown(k) && !keysBefore.IsDown(k) && !keysTaken.IsDown(k);
+}
+
+void Input::ConsumeKey(Key k) {
+    keysTaken.Set(k, true);
 }
 
 void Input::QueuePointerEvent(const PointerEvent& e) {
@@ -54,6 +68,9 @@ void Input::Reset() {
     if (hookHandle) FrameLoop::RemoveHook(hookHandle);
     hookHandle = 0;
     devices.Clear();
+    keysNow.Clear();
+    keysBefore.Clear();
+    keysTaken.Clear();
     pending.clear();
     published.clear();
 }

@@ -106,6 +106,7 @@ void SceneRenderer::Draw(Camera& camera, const RenderTarget& target) {
     FrameConstants frame = FrameFor(camera);
     stats.shadowCasters = shadows.Render(camera, draws.opaque, device, frame);
     device.Begin(target, camera.backgroundColor, frame);
+    if (underPass) underPass(device, target.width, target.height);
     for (const DrawItem& d : draws.opaque) {
         device.Draw(d);
         stats.drawCalls++;
@@ -123,6 +124,7 @@ void SceneRenderer::Draw(Camera& camera, const RenderTarget& target) {
         stats.triangles += d.mesh->TriangleCount();
     }
     particles.Render(camera, device, stats);
+    if (overPass) overPass(device, target.width, target.height);
 }
 
 void SceneRenderer::DrawOverlays() {
@@ -152,6 +154,8 @@ void SceneRenderer::Render(Camera* camera, int width, int height) {
     else {
         stats = {};
         device.Begin(target, Color::Black(), FrameConstants{});
+        if (underPass) underPass(device, width, height);
+        if (overPass) overPass(device, width, height);
     }
     DrawOverlays();
     if (!screenshotPath.empty()) TakeScreenshot();

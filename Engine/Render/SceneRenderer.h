@@ -53,6 +53,15 @@ public:
 
     explicit SceneRenderer(RenderDevice& device) : device(device) {}
 
+    /// Flat drawing over the whole target (the UI canvases), given the target's size in pixels.
+    using ScreenPass = std::function<void(RenderDevice& device, int width, int height)>;
+    /// under runs after the clear and before the scene (backdrop canvases), over after the scene and
+    /// before the debug text. Either may be empty.
+    void SetScreenPasses(ScreenPass under, ScreenPass over) {
+        underPass = std::move(under);
+        overPass = std::move(over);
+    }
+
     /// The draw lists for camera at the given target aspect; pure scene walk, no device needed.
     static void Collect(const Camera& camera, FrameDraws& out);
     /// The drawn world matrix of a transform (pose provider included).
@@ -81,6 +90,7 @@ private:
     void Draw(Camera& camera, const RenderTarget& target);
     void DrawOverlays();
     RenderDevice& device;
+    ScreenPass underPass, overPass;
     FrameDraws draws;
     ParticlePass particles;
     ShadowPass shadows;

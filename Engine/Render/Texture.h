@@ -17,6 +17,8 @@ public:
 
     std::string name;
     Image pixels;
+    /// Drawn smaller than stored (UI art at 1.5 texels per unit): the device keeps a mip chain.
+    bool mipmaps = false;
 
     uint64_t Id() const { return id; }
     uint32_t Version() const { return version; }

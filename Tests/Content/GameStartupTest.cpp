@@ -45,7 +45,7 @@ TEST_F(GameStartupTest, RegisteringTwiceLeavesEachHookOnceInStartOrder) {
     EXPECT_EQ(StartupHooks::Names(Stage::BeforeSceneLoad),
               (std::vector<std::string>{"DeviceLog.Boot", "PerfMode.Boot", "GameFlow.ResetStatics",
                                         "GameTime.ResetStatics", "Sim.ResetStatics", "BallPath.ResetStatics",
-                                        "CarCamera.ResetShake", "LobbyClient.Boot"}));
+                                        "CarCamera.ResetShake", "UiSkin.ResetStatics", "LobbyClient.Boot"}));
     EXPECT_EQ(StartupHooks::Names(Stage::AfterSceneLoad),
               (std::vector<std::string>{"GameSettings.Boot", "LaunchMode.Boot"}));
 }
