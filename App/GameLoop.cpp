@@ -40,18 +40,6 @@ struct FrameStats {
     }
 };
 
-/// The match's debug keys R and H: pressed this frame, from the keyboard state before and after the
-/// frame's input pump.
-void WireDebugKeys() {
-    static Keyboard before;
-    FrameLoop::AddHook(
-        FrameLoop::Stage::Input, [](float) { before = Input::Devices().keyboard; }, -100);
-    MatchManager::KeyPressed = [](char key) {
-        const Key k = key == 'r' ? Key::R : key == 'h' ? Key::H : Key::Count;
-        if (k == Key::Count) return false;
-        return Input::Devices().keyboard.IsDown(k) && !before.IsDown(k);
-    };
-}
 } // namespace
 
 int GameLoop::RunWindowed(Window& window, const Options& options) {
@@ -59,7 +47,6 @@ int GameLoop::RunWindowed(Window& window, const Options& options) {
     const Clock::time_point start = Clock::now();
     const bool screenshot = !options.screenshotPath.empty();
     bool last = false;
-    WireDebugKeys();
     SceneRenderer renderer(window.Device());
     // The UI canvases: backdrop canvases behind the scene, the rest over it, each pass in sort order.
     UiRenderer ui;

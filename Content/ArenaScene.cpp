@@ -99,10 +99,6 @@ CarController* ArenaScene::CloneCar(CarController& source, const char* name) {
 }
 
 void ArenaScene::Build(Scene& scene) {
-    MatchManager::CloneCar = [](CarController& src, const std::string& name) {
-        return CloneCar(src, name.c_str());
-    };
-
     GameObject* arena = GameObject::Create("ARENA", scene);
     ArenaColliders::Create(scene)->transform().SetParent(&arena->transform());
     ArenaModel::Build(scene)->transform().SetParent(&arena->transform());

@@ -1,12 +1,17 @@
 #include "Content/GameStartup.h"
 
+#include "Content/ArenaScene.h"
 #include "Engine/Audio/AudioListener.h"
 #include "Engine/Core/Application.h"
+#include "Engine/Core/SceneManager.h"
 #include "Engine/Core/StartupHooks.h"
+#include "Engine/Input/Input.h"
 #include "Engine/Online/LobbyClient.h"
 #include "Engine/UI/UiSkin.h"
 #include "Runtime/Control/BallPath.h"
+#include "Runtime/Control/BotCarInput.h"
 #include "Runtime/Match/BallController.h"
+#include "Runtime/Match/CarController.h"
 #include "Runtime/Match/DeviceLog.h"
 #include "Runtime/Match/GameFlow.h"
 #include "Runtime/Match/GameSettings.h"
@@ -22,6 +27,31 @@
 #include "Runtime/Presentation/CarCamera.h"
 #include "Runtime/Presentation/CarLook.h"
 #include "Server/EmbeddedLobby.h"
+
+namespace {
+MatchManager* SceneMatch() {
+    return SceneManager::FindObjectOfType<MatchManager>();
+}
+
+/// The launch modes' bot match: every active car a bot, the old bot on Orange when asked, a new match.
+void StartBotMatch(bool oldBotOnOrange) {
+    MatchManager* match = SceneMatch();
+    if (!match) return;
+    for (CarController* car : SceneManager::FindObjectsOfType<CarController>()) {
+        car->useBot = true;
+        car->SelectInput();
+        if (BotCarInput* bot = car->gameObject().GetComponent<BotCarInput>())
+            bot->oldBot = oldBotOnOrange && car->team == "Orange";
+    }
+    match->NewMatch();
+}
+
+/// The match's debug keys: pressed in time for this frame.
+bool DebugKeyPressed(char key) {
+    const Key k = key == 'r' ? Key::R : key == 'h' ? Key::H : Key::Count;
+    return k != Key::Count && Input::KeyPressed(k);
+}
+} // namespace
 
 void GameStartup::Register() {
     using Stage = StartupHooks::Stage;
@@ -53,6 +83,22 @@ void GameStartup::Register() {
 
     // A goal shakes the chase camera.
     GoalBlast::ShakeCamera = &CarCamera::ShakeForGoal;
+    // 2v2 copies the arena's cars the way the arena builds them.
+    MatchManager::CloneCar = [](CarController& src, const std::string& name) {
+        return ArenaScene::CloneCar(src, name.c_str());
+    };
+    MatchManager::KeyPressed = &DebugKeyPressed;
+    // Quitting where there is no lobby to go to restarts the match in place.
+    GameFlow::RestartMatch = [] {
+        if (MatchManager* match = SceneMatch()) match->Restart();
+    };
+    // The launch modes' bot matches and the performance probe look at the scene's match rules.
+    LaunchMode::MatchFound = [] { return SceneMatch() != nullptr; };
+    LaunchMode::StartBotMatch = &StartBotMatch;
+    PerfProbe::MatchPlaying = [] {
+        const MatchManager* match = SceneMatch();
+        return match && match->CurrentPhase() == MatchManager::Phase::Playing;
+    };
     // The match rules dress the cars and the ball at arena creation.
     MatchManager::ApplyCarLook = [](CarController& car, const std::string& id) {
         CarLook::On(car)->Apply(id);

@@ -11,8 +11,7 @@ std::vector<InputAction*> actions;
 std::vector<PointerEvent> pending;
 std::vector<PointerEvent> published;
 int hookHandle = 0;
-/// The keyboard at the last two Updates, and the presses taken since the last one.
-Keyboard keysNow, keysBefore;
+/// The presses taken since the last Update.
 Keyboard keysTaken;
 
 bool Registered(const InputAction* a) {
@@ -25,11 +24,10 @@ InputDevices& Input::Devices() {
 }
 
 void Input::Update() {
-    keysBefore = keysNow;
-    keysNow = devices.keyboard;
     keysTaken.Clear();
     published.swap(pending);
     pending.clear();
+    devices.LatchPresses();
     // A Performed callback may disable or delete other actions: skip those that left meanwhile.
     const std::vector<InputAction*> snapshot = actions;
     for (InputAction* a : snapshot)
@@ -37,7 +35,7 @@ void Input::Update() {
 }
 
 bool Input::KeyPressed(Key k) {
-    return keysNow.IsDown(k) && !keysBefore.IsDown(k) && !keysTaken.IsDown(k);
+    return devices.keyboard.Pressed(k) && !keysTaken.IsDown(k);
 }
 
 void Input::ConsumeKey(Key k) {
@@ -68,8 +66,6 @@ void Input::Reset() {
     if (hookHandle) FrameLoop::RemoveHook(hookHandle);
     hookHandle = 0;
     devices.Clear();
-    keysNow.Clear();
-    keysBefore.Clear();
     keysTaken.Clear();
     pending.clear();
     published.clear();

@@ -19,7 +19,8 @@ public:
     static void QueuePointerEvent(const PointerEvent& e);
     /// The pointer events that the last Update published, in the order they happened.
     static const std::vector<PointerEvent>& PointerEvents();
-    /// The key went down between the last two Updates and nobody has taken it this frame.
+    /// The key went down in time for this frame (a tap shorter than the frame included) and nobody
+    /// has taken it this frame.
     static bool KeyPressed(Key k);
     /// Takes this frame's press of the key, so that whoever asks after sees none (a modal question
     /// answering Escape before the screens behind it).

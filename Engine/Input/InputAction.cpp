@@ -38,6 +38,8 @@ void InputAction::Enable() {
     if (enabled) return;
     enabled = true;
     lastActuation = ReadFloat();
+    heldAtPoll.clear();
+    PressedAgain();
     Input::Register(this);
 }
 
@@ -77,9 +79,25 @@ bool InputAction::IsPressed() const {
     return ReadFloat() >= PressPoint;
 }
 
+bool InputAction::PressedAgain() {
+    const InputDevices& d = Input::Devices();
+    heldAtPoll.resize(bindings.size());
+    bool again = false;
+    for (size_t i = 0; i < bindings.size(); ++i)
+        for (size_t k = 0; k < 4; ++k) {
+            const std::optional<InputControl>& c = bindings[i].controls[k];
+            const bool held = c && c->Read(d).SqrMagnitude() > 0.0f;
+            if (held && heldAtPoll[i][k] && c->Pressed(d)) again = true;
+            heldAtPoll[i][k] = held;
+        }
+    return again;
+}
+
 void InputAction::Poll() {
     const float now = ReadFloat();
-    const bool rose = lastActuation == 0.0f && now > 0.0f;
+    // Held since the last poll, but let go and pressed again in between: a new press all the same.
+    const bool again = PressedAgain();
+    const bool rose = now > 0.0f && (lastActuation == 0.0f || again);
     lastActuation = now;
     if (rose) Performed.Raise();
 }

@@ -22,6 +22,8 @@
 /// - Performed fires from Input::Update, once per frame at most, when the actuation rises from 0: one per
 ///   press of a button. A control already held when the action is enabled performs only after it has
 ///   been released and pressed again.
+/// - A press shorter than a frame still counts: the key reads as held for the frame after it went
+///   down, and a release and press again between two frames performs again.
 /// - A disabled action reads 0 and never performs. Actions start disabled.
 /// - An unknown path is logged once and reads 0; it never fails.
 class InputAction {
@@ -59,6 +61,9 @@ private:
     };
 
     Vector2 Evaluate(const Binding& b) const;
+    /// A bound key or button held at the last poll went down again since: let go and pressed between
+    /// two frames. Records what is held now for the next poll.
+    bool PressedAgain();
     /// Edge detection, once per frame (Input::Update).
     void Poll();
 
@@ -66,4 +71,6 @@ private:
     std::vector<Binding> bindings;
     bool enabled = false;
     float lastActuation = 0.0f;
+    /// per binding part: held at the last poll
+    std::vector<std::array<bool, 4>> heldAtPoll;
 };

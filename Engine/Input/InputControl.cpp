@@ -127,12 +127,27 @@ bool InputControl::TwoAxis() const {
            (index == G(GamepadControl::LeftStick) || index == G(GamepadControl::RightStick));
 }
 
+bool InputControl::Pressed(const InputDevices& devices) const {
+    switch (device) {
+    case Device::Keyboard:
+        return devices.keyboard.Pressed(static_cast<Key>(index));
+    case Device::Mouse:
+        return devices.mouse.Pressed(static_cast<MouseButton>(index));
+    case Device::Gamepad:
+        break;
+    }
+    const auto control = static_cast<GamepadControl>(index);
+    for (const Gamepad& pad : devices.gamepads)
+        if (pad.Pressed(control)) return true;
+    return devices.virtualGamepad.Pressed(control);
+}
+
 Vector2 InputControl::Read(const InputDevices& devices) const {
     switch (device) {
     case Device::Keyboard:
-        return {devices.keyboard.IsDown(static_cast<Key>(index)) ? 1.0f : 0.0f, 0.0f};
+        return {devices.keyboard.Held(static_cast<Key>(index)) ? 1.0f : 0.0f, 0.0f};
     case Device::Mouse:
-        return {devices.mouse.IsDown(static_cast<MouseButton>(index)) ? 1.0f : 0.0f, 0.0f};
+        return {devices.mouse.Held(static_cast<MouseButton>(index)) ? 1.0f : 0.0f, 0.0f};
     case Device::Gamepad:
         break;
     }

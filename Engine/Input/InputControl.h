@@ -29,6 +29,8 @@ struct InputControl {
     /// The control's value now. Over several gamepads the most actuated one counts; on a tie the
     /// earlier one (connected gamepads in connection order, then the virtual gamepad).
     Vector2 Read(const InputDevices& devices) const;
+    /// A key or button that went down in time for this frame on any device; never a stick or trigger.
+    bool Pressed(const InputDevices& devices) const;
 
     bool operator==(const InputControl&) const = default;
 };

@@ -15,6 +15,11 @@ bool Gamepad::IsDown(GamepadControl c) const {
     return i >= 0 && i < ButtonCount && buttons[i];
 }
 
+bool Gamepad::Pressed(GamepadControl c) const {
+    const int i = ButtonIndex(c);
+    return i >= 0 && i < ButtonCount && presses.frame[static_cast<size_t>(i)];
+}
+
 Vector2 Gamepad::Read(GamepadControl c) const {
     switch (c) {
     case GamepadControl::LeftStick:
@@ -26,7 +31,7 @@ Vector2 Gamepad::Read(GamepadControl c) const {
     case GamepadControl::RightTrigger:
         return {rightTrigger, 0.0f};
     default:
-        return {IsDown(c) ? 1.0f : 0.0f, 0.0f};
+        return {IsDown(c) || Pressed(c) ? 1.0f : 0.0f, 0.0f};
     }
 }
 
@@ -47,7 +52,10 @@ void Gamepad::Write(GamepadControl c, Vector2 v) {
         break;
     default: {
         const int i = ButtonIndex(c);
-        if (i >= 0 && i < ButtonCount) buttons[i] = v.x >= 0.5f;
+        if (i < 0 || i >= ButtonCount) break;
+        const bool on = v.x >= 0.5f;
+        presses.Note(static_cast<size_t>(i), buttons[static_cast<size_t>(i)], on);
+        buttons[static_cast<size_t>(i)] = on;
     }
     }
 }
@@ -56,6 +64,7 @@ void Gamepad::Clear() {
     leftStick = rightStick = Vector2{};
     leftTrigger = rightTrigger = 0.0f;
     buttons.fill(false);
+    presses.Clear();
 }
 
 const Touch* Touchscreen::Find(int pointerId) const {
@@ -68,6 +77,14 @@ Gamepad* InputDevices::FindGamepad(int deviceId) {
     auto it = std::find_if(gamepads.begin(), gamepads.end(),
                            [&](const Gamepad& g) { return g.deviceId == deviceId; });
     return it == gamepads.end() ? nullptr : &*it;
+}
+
+void InputDevices::LatchPresses() {
+    keyboard.presses.Latch();
+    mouse.presses.Latch();
+    for (Gamepad& g : gamepads)
+        g.presses.Latch();
+    virtualGamepad.presses.Latch();
 }
 
 void InputDevices::Clear() {

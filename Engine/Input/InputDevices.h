@@ -22,24 +22,56 @@ enum class Key : uint8_t {
 };
 // clang-format on
 
-struct Keyboard {
-    std::array<bool, static_cast<size_t>(Key::Count)> down{};
+/// Presses of N buttons that went down since the input layer last looked, held for the frame after, so
+/// that a tap down and up again between two looks is still seen once.
+template <size_t N> struct PressLatch {
+    /// went down since the last Latch
+    std::array<bool, N> incoming{};
+    /// went down before the last Latch, in time for this frame
+    std::array<bool, N> frame{};
 
-    bool IsDown(Key k) const { return down[static_cast<size_t>(k)]; }
-    void Set(Key k, bool on) { down[static_cast<size_t>(k)] = on; }
-    void Clear() { down.fill(false); }
+    void Note(size_t i, bool wasDown, bool down) {
+        if (down && !wasDown) incoming[i] = true;
+    }
+    /// Once per frame, by the input layer.
+    void Latch() {
+        frame = incoming;
+        incoming.fill(false);
+    }
+    void Clear() {
+        incoming.fill(false);
+        frame.fill(false);
+    }
 };
+
+/// Buttons named by Id, each down or up, with the presses latched for the frame.
+template <class Id, size_t N> struct ButtonSet {
+    std::array<bool, N> down{};
+    PressLatch<N> presses;
+
+    /// Down right now.
+    bool IsDown(Id b) const { return down[static_cast<size_t>(b)]; }
+    /// Went down in time for this frame (also when it is up again already).
+    bool Pressed(Id b) const { return presses.frame[static_cast<size_t>(b)]; }
+    /// Down now or pressed for this frame: what actions read.
+    bool Held(Id b) const { return IsDown(b) || Pressed(b); }
+    void Set(Id b, bool on) {
+        presses.Note(static_cast<size_t>(b), IsDown(b), on);
+        down[static_cast<size_t>(b)] = on;
+    }
+    void Clear() {
+        down.fill(false);
+        presses.Clear();
+    }
+};
+
+struct Keyboard : ButtonSet<Key, static_cast<size_t>(Key::Count)> {};
 
 enum class MouseButton : uint8_t { Left, Right, Middle, Count };
 
-struct Mouse {
+struct Mouse : ButtonSet<MouseButton, static_cast<size_t>(MouseButton::Count)> {
     /// pointer position, pixels from the bottom-left corner of the window
     Vector2 position;
-    std::array<bool, static_cast<size_t>(MouseButton::Count)> buttons{};
-
-    bool IsDown(MouseButton b) const { return buttons[static_cast<size_t>(b)]; }
-    void Set(MouseButton b, bool on) { buttons[static_cast<size_t>(b)] = on; }
-    void Clear() { buttons.fill(false); }
 };
 
 /// Every control a gamepad offers, in one numbering: the two-axis sticks, the 0..1 triggers, then the
@@ -67,9 +99,14 @@ struct Gamepad {
     /// 0 released .. 1 fully pulled
     float leftTrigger = 0.0f, rightTrigger = 0.0f;
     std::array<bool, ButtonCount> buttons{};
+    PressLatch<ButtonCount> presses;
 
+    /// A button down right now.
     bool IsDown(GamepadControl c) const;
-    /// The control as a value: (x, y) for a stick, (value, 0) for a trigger or a button (0 or 1).
+    /// A button that went down in time for this frame.
+    bool Pressed(GamepadControl c) const;
+    /// The control as a value: (x, y) for a stick, (value, 0) for a trigger or a button (1 while down
+    /// or pressed for this frame).
     Vector2 Read(GamepadControl c) const;
     /// Writes a control: a stick takes v clamped to -1..1 per axis, a trigger v.x clamped to 0..1, a
     /// button is held when v.x >= 0.5.
@@ -116,6 +153,8 @@ struct InputDevices {
     Touchscreen touchscreen;
 
     Gamepad* FindGamepad(int deviceId);
+    /// Hands the presses since the last call to this frame (Input::Update).
+    void LatchPresses();
     /// All released, no gamepads, no touches.
     void Clear();
 };

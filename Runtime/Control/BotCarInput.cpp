@@ -80,10 +80,6 @@ void BotCarInput::Awake() {
     rb = gameObject().GetComponent<Rigidbody>();
 }
 
-float BotCarInput::Now() {
-    return Sim::Now();
-}
-
 float BotCarInput::StepLength() {
     return Sim::External ? Sim::Dt : Time::fixedDeltaTime;
 }
@@ -102,10 +98,8 @@ void BotCarInput::Setup() {
 
 void BotCarInput::FindLists() {
     std::optional<std::vector<CarController*>> list;
-    if (MatchCars) {
-        list = MatchCars();
-    } else if (const MatchManager* match = SceneManager::FindObjectOfType<MatchManager>(true);
-               match && !match->cars.empty()) {
+    if (const MatchManager* match = SceneManager::FindObjectOfType<MatchManager>(true);
+        match && !match->cars.empty()) {
         // Missing cars keep their places: the list order settles kickoff ties.
         list.emplace();
         for (const Handle<CarController>& c : match->cars)
@@ -146,7 +140,7 @@ bool BotCarInput::Playing(const CarController* c) {
 
 void BotCarInput::Think() {
     BallPath::Update(ballRb.Get());
-    thoughtAt = Now();
+    sinceThought = 0.0f;
     if (airHit || !car || !ballRb) return;
     CarController& me = *car;
     const Vector3 myPos = me.BodyPosition();
@@ -573,7 +567,7 @@ Vector3 BotCarInput::Avoid(Vector3 to, Vector3 b) const {
 CarControls BotCarInput::Read() {
     if (oldBot) {
         if (!car || !rb) return {};
-        return old.Read(*this, *car, *rb);
+        return old.Read(*this, *car, *rb, StepLength());
     }
     if (!ballRb || !car || !rb || car->Frozen) {
         // So that the first free step plans at once, and a reset mid-flight leaves no air hit running.
@@ -582,7 +576,9 @@ CarControls BotCarInput::Read() {
         airHit = false;
         return {};
     }
-    thinkTimer -= StepLength();
+    const float dt = StepLength();
+    sinceThought += dt;
+    thinkTimer -= dt;
     if (thinkTimer <= 0.0f) {
         thinkTimer = ThinkEvery;
         Think();
@@ -676,8 +672,7 @@ bool BotCarInput::TakeOff() {
     if (meetPoint.y <= ReachHeight || state == State::Kickoff || state == State::Boost ||
         me.surfaceNormal.y < 0.9f)
         return false;
-    const float now = Now();
-    const float left = meetTime - (now - thoughtAt);
+    const float left = meetTime - sinceThought;
     const float h = meetPoint.y - 1.0f;
     const bool boost = me.boost >= 15.0f && RiseTime(h, false) > left - 0.02f;
     const float rise = RiseTime(h, boost);
@@ -689,10 +684,10 @@ bool BotCarInput::TakeOff() {
 
     airTouched = false;
     airHit = true;
-    airStart = now;
+    airElapsed = 0.0f;
     airBoostOk = boost;
     airDouble = h > 2.0f;
-    airMeetAt = now + left;
+    airLeft = left;
     plan = fmt::format("UP: {} to the ball at {:.1f} m in {:.2f} s", boost ? "aerial" : "jump shot",
                        meetPoint.y, left);
     return true;
@@ -700,9 +695,11 @@ bool BotCarInput::TakeOff() {
 
 CarControls BotCarInput::AirHit() {
     BallPath::Update(ballRb.Get());
-    const float now = Now();
-    const float e = now - airStart;
-    const float left = airMeetAt - now;
+    const float dt = StepLength();
+    airElapsed += dt;
+    airLeft -= dt;
+    const float e = airElapsed;
+    const float left = airLeft;
     const Vector3 pos = rb->Position();
     const float toBall = ballRb ? (ballRb->Position() - pos).Magnitude() : 1e9f;
     if (toBall < 2.4f) airTouched = true;

@@ -41,10 +41,6 @@ public:
 
     using RiseTableData = std::array<float, RiseEntries>;
 
-    /// Source of the car list, set by tests and tools. While unset, the bot takes the match's cars if
-    /// the scene's match has any, otherwise all CarControllers found in the scene, inactive too.
-    static inline std::function<std::optional<std::vector<CarController*>>()> MatchCars;
-
     static const char* StateName(State s);
 
     BotCarInput();
@@ -53,7 +49,8 @@ public:
 
     void Awake() override;
     void Start() override { Setup(); }
-    /// Finds the cars, mates, foes, pads and the ball body. Runs when the scene starts.
+    /// Finds the cars (the match's list when the scene has a match with cars, else every car of the
+    /// scene, inactive ones included), mates, foes, pads and the ball body. Runs when the scene starts.
     void Setup();
 
     // Planning, every ThinkEvery seconds
@@ -145,7 +142,6 @@ private:
     void Support(CarController* bestMate, float mateTime, Vector3 ballPos);
     bool MateGoes(const CarController* bestMate, float mateTime) const;
     static const RiseTableData& Rise(bool boost);
-    static float Now();
     static float StepLength();
 
     Handle<CarController> car;
@@ -163,17 +159,18 @@ private:
     Vector3 ownGoal;
     /// until the next plan (s)
     float thinkTimer = 0.0f;
-    /// simulation time of the last plan (s)
-    float thoughtAt = 0.0f;
+    /// since the last plan (s). Counted in steps rather than read off the clock, so that a decision
+    /// never depends on how long the process has run.
+    float sinceThought = 0.0f;
     /// full throttle without moving (s)
     float stuckTimer = 0.0f;
     /// reversing out (s)
     float reverseTimer = 0.0f;
     /// +1 or -1: the side of the ball hit at kickoff
     float kickoffSide = 1.0f;
-    /// simulation time the air hit began, and when the ball is due (s)
-    float airStart = 0.0f;
-    float airMeetAt = 0.0f;
+    /// since the air hit began, and until the ball is due (s); counted in steps like sinceThought
+    float airElapsed = 0.0f;
+    float airLeft = 0.0f;
     bool jumpPress = false;
     bool airHit = false;
     bool airDouble = false;

@@ -5,10 +5,13 @@
 #include "Engine/Physics/Rigidbody.h"
 #include "Runtime/Control/BotCarInput.h"
 #include "Runtime/Match/CarController.h"
-#include "Runtime/Match/Sim.h"
 
-CarControls BotOld::Read(const BotCarInput& bot, const CarController& car, const Rigidbody& rb) {
+#include <algorithm>
+
+CarControls BotOld::Read(const BotCarInput& bot, const CarController& car, const Rigidbody& rb, float dt) {
     CarControls c;
+    // Counted, not read off the clock: the same match plays the same whatever the uptime.
+    sinceJump = std::min(sinceJump + dt, LongAgo);
     const Transform* ball = bot.ball.Get();
     if (!ball) return c;
 
@@ -18,7 +21,6 @@ CarControls BotOld::Read(const BotCarInput& bot, const CarController& car, const
     const float dist = BotCarInput::Flat(p - b).Magnitude();
     // From afar it comes at the ball from behind, so that the hit goes toward the goal it attacks.
     const Vector3 aim = dist > 7.0f ? b - u * 3.0f : b;
-    const float now = Sim::Now();
 
     if (car.onSurface) {
         const Vector3 n = car.surfaceNormal;
@@ -32,12 +34,12 @@ CarControls BotOld::Read(const BotCarInput& bot, const CarController& car, const
         const float h = b.y - p.y;
         if (h > 1.6f && h < 6.0f && dist < 0.6f * h + 4.5f && std::fabs(angle) < 25.0f) {
             c.jump = true;
-            jumpAt = now;
+            sinceJump = 0.0f;
         }
         return c;
     }
 
-    const float s = now - jumpAt;
+    const float s = sinceJump;
     if (s < 0.2f) {
         c.jump = true;
     } else if (s > 0.28f && s < 0.33f && (p - b).Magnitude() < 4.2f) {

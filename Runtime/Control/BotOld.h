@@ -10,8 +10,11 @@ class Rigidbody;
 /// BotCarInput and drives the car when that bot's oldBot is set.
 class BotOld {
 public:
-    CarControls Read(const BotCarInput& bot, const CarController& car, const Rigidbody& rb);
+    /// One step of dt seconds.
+    CarControls Read(const BotCarInput& bot, const CarController& car, const Rigidbody& rb, float dt);
 
-    /// simulation time of the last ground jump (s); -1 before the first
-    float jumpAt = -1.0f;
+    /// Longer ago than any timing of the old bot looks at (s).
+    static constexpr float LongAgo = 10.0f;
+    /// since the last ground jump (s), counted in steps and held at LongAgo; LongAgo before the first
+    float sinceJump = LongAgo;
 };

@@ -50,12 +50,16 @@ void BallController::Awake() {
 }
 
 void BallController::FixedUpdate() {
-    if (!Sim::External) Step();
+    if (!Sim::External && !steppedByWorld) Step();
 }
 
 void BallController::Step() {
     touchedBefore = touchingNow;
     touchingNow = 0;
+    if (pendingKick != Vector3::Zero()) {
+        rb->SetVelocity(rb->Velocity() + pendingKick);
+        pendingKick = Vector3::Zero();
+    }
     const Vector3 v = rb->Velocity();
     if (v.SqrMagnitude() > GamePhysics::BallMaxSpeed * GamePhysics::BallMaxSpeed)
         rb->SetVelocity(v.Normalized() * GamePhysics::BallMaxSpeed);
@@ -71,6 +75,7 @@ void BallController::ResetBall() {
     rb->SetVelocity(Vector3::Zero());
     rb->SetAngularVelocity(Vector3::Zero());
     rb->SetPosition(kickoffPosition);
+    pendingKick = Vector3::Zero();
     lastTouch.Reset();
 }
 
@@ -106,7 +111,7 @@ void BallController::HitRule(const Collision& c) {
     Vector3 dir = (d - vertical) + vertical * 0.25f;
     const float len = dir.Magnitude();
     dir = len > 1e-5f ? dir / len : Vector3::Zero();
-    rb->AddForce(dir * (r * GamePhysics::HitScale(r)), ForceMode::VelocityChange);
+    pendingKick += dir * (r * GamePhysics::HitScale(r));
     lastTouch = car;
     lastHitSpeed = r;
     const Vector3 at = c.contacts.empty() ? rb->Position() : c.contacts.front().point;
@@ -126,6 +131,7 @@ BallController::State BallController::Save() const {
     s.touchingNow = touchingNow;
     s.lastTouch = lastTouch;
     s.lastHitSpeed = lastHitSpeed;
+    s.kick = pendingKick;
     return s;
 }
 
@@ -144,4 +150,5 @@ void BallController::Load(const State& s) {
     touchingNow = s.touchingNow;
     lastTouch = s.lastTouch;
     lastHitSpeed = s.lastHitSpeed;
+    pendingKick = s.kick;
 }

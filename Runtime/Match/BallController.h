@@ -32,6 +32,8 @@ public:
         Handle<CarController> lastTouch;
         /// m/s
         float lastHitSpeed = 0.0f;
+        /// velocity change of a hit, due at the next step (world, m/s)
+        Vector3 kick;
     };
 
     /// Team bits of the touch masks.
@@ -47,6 +49,8 @@ public:
     State Save() const;
     void Load(const State& s);
     Rigidbody* Body() const { return rb; }
+    /// The match's world steps this object in its fixed order; its own fixed step then does nothing.
+    void SetSteppedByWorld(bool on) { steppedByWorld = on; }
 
     void Awake() override;
     void FixedUpdate() override;
@@ -71,4 +75,8 @@ private:
     int touchedBefore = 0;
     /// the same for the current step
     int touchingNow = 0;
+    /// Hits come in the contact pass after a physics step; their kick waits here for the next step,
+    /// where it is added before the speed cap (world, m/s).
+    Vector3 pendingKick;
+    bool steppedByWorld = false;
 };

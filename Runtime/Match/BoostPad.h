@@ -9,10 +9,11 @@ class GameObject;
 class BoostPad : public Component {
 public:
     struct State {
-        /// simulation time from which the pad can be taken (s)
-        float readyAt = 0.0f;
-        /// simulation time of the last pick-up (s)
-        float takenAt = -100.0f;
+        /// until the pad can be taken again (s); 0 when ready. Counted down by the pad's steps rather
+        /// than set against the clock, so that a state means the same whatever the uptime.
+        float readyIn = 0.0f;
+        /// since the last pick-up (s), counted while the pad recharges; long ago at start
+        float sinceTaken = 100.0f;
         bool waiting = false;
     };
 
@@ -25,12 +26,15 @@ public:
     float Amount() const { return big ? 100.0f : 12.0f; }
     /// 1 when ready, else the recharge done so far, 0..1.
     float ReadyFraction() const;
-    void Step();
+    /// One step of dt seconds: the recharge counts down.
+    void Step(float dt);
     State Save() const;
     void Load(const State& s);
     /// The pad look registers itself here; while one is set the pad leaves showing and hiding to it.
     void SetLook(Component* look) { this->look = look; }
     bool HasLook() const { return static_cast<bool>(look); }
+    /// The match's world steps this object in its fixed order; its own fixed step then does nothing.
+    void SetSteppedByWorld(bool on) { steppedByWorld = on; }
 
     void Awake() override;
     void FixedUpdate() override;
@@ -44,12 +48,9 @@ public:
 
 private:
     void PickUp(Collider& other);
-    /// The recharge time has come, or the clock has changed domain since the pick-up (it then reads
-    /// earlier than the pick-up), which must not leave the pad dead.
-    bool Recharged(float now) const { return now >= readyAt || now < takenAt; }
-
-    float readyAt = 0.0f;
-    float takenAt = -100.0f;
+    float readyIn = 0.0f;
+    float sinceTaken = 100.0f;
     bool waiting = false;
     Handle<Component> look;
+    bool steppedByWorld = false;
 };

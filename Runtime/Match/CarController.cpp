@@ -34,6 +34,8 @@ constexpr float StuckRayLength = 1.3f;
 constexpr float SteerYawDegrees = 25.0f;
 /// another car nearer than this to the respawn point (m) keeps a demolished car waiting
 constexpr float RespawnClearance = 2.0f;
+/// the longest a demolished car waits for its respawn point to clear (s)
+constexpr float RespawnWaitLimit = 0.5f;
 
 float SignOf(float x) {
     return x < 0.0f ? -1.0f : 1.0f;
@@ -85,7 +87,7 @@ void CarController::Start() {
 }
 
 void CarController::FixedUpdate() {
-    if (!Sim::External) Step(Time::fixedDeltaTime);
+    if (!Sim::External && !steppedByWorld) Step(Time::fixedDeltaTime);
 }
 
 void CarController::SelectInput() {
@@ -169,6 +171,7 @@ void CarController::Step(float dt) {
     assert(dt > 0.0f);
     ICarInputSource* source = Input();
     controls = source ? source->Read() : CarControls{};
+    if (sinceContact >= 0.0f) sinceContact += dt;
     bumpCooldown -= dt;
     knockTimer -= dt;
 
@@ -176,8 +179,9 @@ void CarController::Step(float dt) {
         controls = {};
         Boosting = false;
         demoTimer -= dt;
-        // A mate may stand on the shared respawn spot: wait for it to clear rather than fling both.
-        if (demoTimer <= 0.0f && RespawnSpotFree()) Respawn();
+        // A car on the respawn spot is given a moment to clear it rather than be flung; one parked there
+        // must not keep this car out of the match.
+        if (demoTimer <= 0.0f && (demoTimer <= -RespawnWaitLimit || RespawnSpotFree())) Respawn();
         return;
     }
 
@@ -362,9 +366,7 @@ void CarController::Jump(float dt) {
 
 bool CarController::StuckTest() {
     if (onSurface || Flipping() || rb->Velocity().Magnitude() > GamePhysics::StuckMaxSpeed) return false;
-    // A contact time from another clock (the world switched to external stepping) is never recent.
-    const float since = Sim::Now() - envContactTime;
-    if (!(envContactTime >= 0.0f && since >= 0.0f && since < 0.1f)) {
+    if (!(sinceContact >= 0.0f && sinceContact < 0.1f)) {
         std::array<RaycastHit, 8> found;
         const int n = Physics::RaycastAll(rb->WorldCenterOfMass(), Vector3::Down(), found, StuckRayLength,
                                           Physics::AllLayers, QueryTriggerInteraction::Ignore);
@@ -401,8 +403,9 @@ void CarController::Spin(float dt) {
     if (flipTime < 0.0f) return;
     if (flipTime >= flipDuration || onSurface) {
         flipTime = -1.0f;
-        rb->SetMaxAngularVelocity(GamePhysics::MaxAngularSpeed);
+        // Scaled first: the lower limit clamps at once and would cut the flip's rate before the scaling.
         rb->SetAngularVelocity(rb->AngularVelocity() * 0.1f);
+        rb->SetMaxAngularVelocity(GamePhysics::MaxAngularSpeed);
         return;
     }
     rb->SetMaxAngularVelocity(flipRate + 1.0f);
@@ -452,11 +455,9 @@ void CarController::OnContact(const Collision& c) {
 
 void CarController::TrackArenaContact(const Collision& c) {
     if (c.rigidbody) return;
-    const float now = Sim::Now();
     const Vector3 com = rb->WorldCenterOfMass();
-    // A report from a later step starts afresh (also when the clock went backwards); within one step
-    // the most upward normal wins.
-    const bool laterStep = now - envContactTime > 0.001f || now < envContactTime;
+    // A report from a later step starts afresh; within one step the most upward normal wins.
+    const bool laterStep = sinceContact < 0.0f || sinceContact > 0.001f;
     bool first = true;
     for (const ContactPoint& p : c.contacts) {
         Vector3 n = p.normal;
@@ -467,7 +468,7 @@ void CarController::TrackArenaContact(const Collision& c) {
             envNormal = n;
         first = false;
     }
-    if (!c.contacts.empty()) envContactTime = now;
+    if (!c.contacts.empty()) sinceContact = 0.0f;
 }
 
 bool CarController::HitWithBumper(const Collision& c) const {
@@ -562,8 +563,10 @@ bool CarController::RespawnSpotFree() const {
 }
 
 void CarController::Respawn() {
+    // The timer runs on below zero while the car waits for its spot, so this is the time it was out.
+    const float out = GamePhysics::DemoRespawnTime - demoTimer;
     ResetTo(respawnPos, respawnRot);
-    if (!Sim::Replaying) Log::Infof("CAR RESPAWN  {} after {:.0f} s", team, GamePhysics::DemoRespawnTime);
+    if (!Sim::Replaying) Log::Infof("CAR RESPAWN  {} after {:.1f} s", team, out);
 }
 
 void CarController::ResetTo(Vector3 pos, Quaternion rot) {
@@ -609,7 +612,7 @@ CarController::State CarController::Save() const {
     s.flipRate = flipRate;
     s.flipDuration = flipDuration;
     s.stuckTime = stuckTime;
-    s.envContactTime = envContactTime;
+    s.sinceContact = sinceContact;
     s.supersonicHold = supersonicHold;
     s.bumpCooldown = bumpCooldown;
     s.knockTimer = knockTimer;
@@ -654,7 +657,7 @@ void CarController::Load(const State& s) {
     flipRate = s.flipRate;
     flipDuration = s.flipDuration;
     stuckTime = s.stuckTime;
-    envContactTime = s.envContactTime;
+    sinceContact = s.sinceContact;
     supersonicHold = s.supersonicHold;
     bumpCooldown = s.bumpCooldown;
     knockTimer = s.knockTimer;

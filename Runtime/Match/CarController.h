@@ -41,7 +41,7 @@ public:
         float flipRate = 0.0f;
         float flipDuration = 0.0f;
         float stuckTime = 0.0f;
-        float envContactTime = -1.0f;
+        float sinceContact = -1.0f;
         float supersonicHold = 0.0f;
         float bumpCooldown = 0.0f;
         float knockTimer = 0.0f;
@@ -90,6 +90,8 @@ public:
 
     State Save() const;
     void Load(const State& s);
+    /// The match's world steps this object in its fixed order; its own fixed step then does nothing.
+    void SetSteppedByWorld(bool on) { steppedByWorld = on; }
 
     // Queries (world space)
     Vector3 Up() const;
@@ -193,8 +195,9 @@ private:
     Vector3 flipAxis;
     float supersonicHold = 0.0f;
     float stuckTime = 0.0f;
-    /// simulation time of the last arena contact (s); -1 at start
-    float envContactTime = -1.0f;
+    /// since the last arena contact (s), counted in steps so that it means the same whatever the
+    /// uptime; -1 before the first
+    float sinceContact = -1.0f;
     /// arena surface normal the body rests against
     Vector3 envNormal = Vector3::Up();
     Vector3 preVel;
@@ -206,6 +209,7 @@ private:
     std::vector<Handle<Renderer>> hidden;
     std::array<Vector3, 4> wheelOffset{};
     std::array<Quaternion, 4> wheelRest{};
+    bool steppedByWorld = false;
 
     friend class CarControllerTestAccess;
 };

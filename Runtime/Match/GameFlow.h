@@ -36,12 +36,13 @@ public:
 
     // Hooks QuitToLobby calls into the lab, online play and the match rules; an unset one is skipped
     // (no lab run, no session to stop, no match restart).
-    /// True while the test lab is running a scenario.
+    /// True while the test lab is running a scenario. The game has no test lab yet: nothing sets it.
     static inline std::function<bool()> LabRunning;
-    /// Stops online play, when it runs, with the reason.
+    /// Stops online play, when it runs, with the reason. The game has no online play yet: nothing sets
+    /// it.
     static inline std::function<void(const std::string& why)> StopNet;
-    /// Leaves the online lobby without waiting for the answer.
+    /// Leaves the online lobby without waiting for the answer; the game sets it at start-up.
     static inline std::function<void()> LeaveLobby;
-    /// Restarts the current scene's match, when there is one.
+    /// Restarts the current scene's match, when there is one; the game sets it at start-up.
     static inline std::function<void()> RestartMatch;
 };

@@ -54,37 +54,64 @@ const Field Fields[] = {
     {"music", &Data::music},
 };
 
-struct FloatRange {
-    float Data::*member;
-    const char* name;
-    float min, max;
+/// What a stored float may be; anything else no setting could mean, and the default is used instead.
+enum class Kind {
+    /// any finite number: used as it is, and where it matters limited at use
+    Any,
+    /// a share, 0..1: outside it the maths behind the setting turns round (a response curve of 3
+    /// reverses the steer)
+    Share,
+    /// a size, a distance or a gain: above zero
+    Positive,
+    /// an angle of view: above 0 and below 180 degrees
+    ViewAngle,
 };
 
-/// The ranges of the settings menu's sliders; the volumes without a slider share theirs.
-const FloatRange FloatRanges[] = {
-    {&Data::fov, "fov", 60.0f, 110.0f},
-    {&Data::camDistance, "camDistance", 2.5f, 5.5f},
-    {&Data::camHeight, "camHeight", 0.8f, 2.4f},
-    {&Data::camStiffness, "camStiffness", 0.0f, 1.0f},
-    {&Data::steerSensitivity, "steerSensitivity", 0.5f, 2.0f},
-    {&Data::deadzone, "deadzone", 0.0f, 0.4f},
-    {&Data::responseCurve, "responseCurve", 0.0f, 1.0f},
-    {&Data::steerSmoothing, "steerSmoothing", 0.0f, 1.0f},
-    {&Data::speedSteering, "speedSteering", 0.0f, 1.0f},
-    {&Data::counterSteer, "counterSteer", 0.0f, 1.0f},
-    {&Data::controlsSize, "controlsSize", 0.7f, 1.4f},
-    {&Data::controlsOpacity, "controlsOpacity", 0.15f, 1.0f},
-    {&Data::master, "master", 0.0f, 1.0f},
-    {&Data::sfx, "sfx", 0.0f, 1.0f},
-    {&Data::music, "music", 0.0f, 1.0f},
+struct FloatCheck {
+    float Data::*member;
+    const char* name;
+    Kind kind;
 };
+
+/// Every float of the record. Values past the menu's slider ends are kept: another build, a lab run
+/// or a hand-edited record may hold them, and the game copes with them.
+const FloatCheck FloatChecks[] = {
+    {&Data::fov, "fov", Kind::ViewAngle},
+    {&Data::camDistance, "camDistance", Kind::Positive},
+    {&Data::camHeight, "camHeight", Kind::Any},
+    {&Data::camStiffness, "camStiffness", Kind::Share},
+    {&Data::steerSensitivity, "steerSensitivity", Kind::Positive},
+    {&Data::deadzone, "deadzone", Kind::Share},
+    {&Data::responseCurve, "responseCurve", Kind::Share},
+    {&Data::steerSmoothing, "steerSmoothing", Kind::Share},
+    {&Data::speedSteering, "speedSteering", Kind::Share},
+    {&Data::counterSteer, "counterSteer", Kind::Share},
+    {&Data::controlsSize, "controlsSize", Kind::Positive},
+    {&Data::controlsOpacity, "controlsOpacity", Kind::Share},
+    {&Data::master, "master", Kind::Share},
+    {&Data::sfx, "sfx", Kind::Share},
+    {&Data::music, "music", Kind::Share},
+};
+
+bool Fits(float v, Kind kind) {
+    if (!std::isfinite(v)) return false;
+    switch (kind) {
+    case Kind::Any:
+        return true;
+    case Kind::Share:
+        return v >= 0.0f && v <= 1.0f;
+    case Kind::Positive:
+        return v > 0.0f;
+    case Kind::ViewAngle:
+        return v > 0.0f && v < 180.0f;
+    }
+    return false;
+}
+
 /// The current record; it lives here because a nested record's defaults are not complete inside
 /// its enclosing class.
 Data d;
 bool loaded = false;
-
-/// The frame-rate stepper's lowest and highest choice (frames/s).
-constexpr int MinFps = 30, MaxFps = 120;
 
 /// The float as the double of its shortest text, so that 3.9f is written "3.9" and reads back as 3.9f.
 double Shortest(float f) {
@@ -129,8 +156,8 @@ bool ReadMember(const nlohmann::json& v, Data& r, const Member& member, std::str
         member);
 }
 
-void WarnRange(const char* name, double value, double min, double max, double now) {
-    Log::Warningf("SETTINGS {} {} is outside {}..{}: using {}", name, value, min, max, now);
+void WarnRefused(const char* name, double value, double now) {
+    Log::Warningf("SETTINGS {} {} means nothing the game can use: using {}", name, value, now);
 }
 } // namespace
 
@@ -176,27 +203,27 @@ bool GameSettings::FromJson(const std::string& text, Data& out, std::string* why
     return ok;
 }
 
-void GameSettings::Clamp(Data& r) {
-    for (const FloatRange& f : FloatRanges) {
-        const float v = r.*f.member;
-        const float c = std::clamp(v, f.min, f.max);
-        if (c == v) continue;
-        r.*f.member = c;
-        WarnRange(f.name, v, f.min, f.max, c);
-    }
-    if (const int v = r.targetFps; v < MinFps || v > MaxFps) {
-        r.targetFps = std::clamp(v, MinFps, MaxFps);
-        WarnRange("targetFps", v, MinFps, MaxFps, r.targetFps);
-    }
-    // Out-of-range choices mean the automatic choice.
+void GameSettings::Check(Data& r) {
     const Data defaults;
-    if (const int v = r.quality; v < -1 || v >= QualitySettings::Count()) {
-        r.quality = defaults.quality;
-        WarnRange("quality", v, -1, QualitySettings::Count() - 1, r.quality);
+    for (const FloatCheck& f : FloatChecks) {
+        const float v = r.*f.member;
+        if (Fits(v, f.kind)) continue;
+        r.*f.member = defaults.*f.member;
+        WarnRefused(f.name, v, r.*f.member);
     }
-    if (const int v = r.lite; v < -1 || v > 1) {
+    // A target above the usual steps is kept (a 144 Hz screen); none at all is no target.
+    if (r.targetFps <= 0) {
+        WarnRefused("targetFps", r.targetFps, defaults.targetFps);
+        r.targetFps = defaults.targetFps;
+    }
+    // A level this device lacks may be one on another device: kept, and Apply treats it as automatic.
+    if (r.quality < -1) {
+        WarnRefused("quality", r.quality, defaults.quality);
+        r.quality = defaults.quality;
+    }
+    if (r.lite < -1 || r.lite > 1) {
+        WarnRefused("lite", r.lite, defaults.lite);
         r.lite = defaults.lite;
-        WarnRange("lite", v, -1, 1, r.lite);
     }
 }
 
@@ -224,7 +251,7 @@ GameSettings::Data GameSettings::Load() {
         r.ballId = Cosmetics::DefaultBall;
     if (r.version <= 3) r.fov = 110.0f;
     r.version = CurrentVersion;
-    Clamp(r);
+    Check(r);
     return r;
 }
 

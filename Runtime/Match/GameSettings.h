@@ -90,12 +90,15 @@ public:
     /// Overwrites the members of d that text holds and ignores unknown ones. A text that is not a JSON
     /// object, or a member of the wrong type, leaves d untouched and returns false with the reason.
     static bool FromJson(const std::string& text, Data& d, std::string* why = nullptr);
-    /// Brings every value into its range, one warning per value changed.
-    static void Clamp(Data& d);
+    /// Replaces by its default every value that would break the game (a number that is not finite, a
+    /// size at or below zero, a share outside 0..1, a choice no setting has), one warning each. Values
+    /// outside the menu's ranges that the game can use stay.
+    static void Check(Data& d);
 
     /// Passes the master volume (0..1) to the audio output; Apply skips it while unset.
     static inline std::function<void(float)> SetMasterVolume;
-    /// Runs at the end of every Apply. Lite mode sets it when it boots, so that the record decides it.
+    /// Runs at the end of every Apply. Lite mode's start-up hook (PerfMode.Boot, in the game's start-up
+    /// list) sets it, so that the record decides lite mode.
     static inline std::function<void()> Applied;
 
     /// Forgets the record and the listeners; the next read of D loads again (tests).

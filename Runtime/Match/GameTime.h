@@ -14,10 +14,10 @@ public:
     static void ReleaseAll();
 
     static float Slow() { return slow; }
-    /// Clamped to 0.05..1.
+    /// Clamped to 0.05..1; a value that is not finite is refused with a warning.
     static void SetSlow(float value);
     static float Nudge() { return nudge; }
-    /// Clamped to 0.9..1.1.
+    /// Clamped to 0.9..1.1; a value that is not finite is refused with a warning.
     static void SetNudge(float value);
 
     /// Pushes the result to the engine: scale = 0 when any hold exists, otherwise slow * nudge;

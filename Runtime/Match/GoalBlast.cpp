@@ -125,7 +125,7 @@ void GoalBlast::OnDestroy() {
 }
 
 void GoalBlast::FixedUpdate() {
-    if (!Sim::External) Step(Time::fixedDeltaTime);
+    if (!Sim::External && !steppedByWorld) Step(Time::fixedDeltaTime);
 }
 
 void GoalBlast::Begin(Vector3 at) {

@@ -52,6 +52,8 @@ public:
     void Load(const State& s);
     /// The cars the wave pushes, in the match's order.
     void SetCars(const std::vector<CarController*>& list);
+    /// The match's world steps this object in its fixed order; its own fixed step then does nothing.
+    void SetSteppedByWorld(bool on) { steppedByWorld = on; }
 
     void Awake() override;
     void Start() override;
@@ -101,6 +103,7 @@ public:
     float ShakeStrength(float distance) const;
 
 private:
+    bool steppedByWorld = false;
     void OnGoal(const std::string& team, Vector3 at);
     void CollectCars();
     void MakeBubble();

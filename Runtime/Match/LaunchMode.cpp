@@ -18,9 +18,11 @@ void LaunchMode::Boot() {
     GameObject* go = GameObject::Create("LAUNCH_MODE");
     GameObject::DontDestroyOnLoad(go);
     go->AddComponent<LaunchMode>();
+    const int teamSize = Mode == "bots2v2" ? 2 : 1;
     const Scene* scene = SceneManager::ActiveScene();
-    if (!scene || scene->Name() != GameFlow::ArenaScene)
-        GameFlow::LoadArena(GameFlow::Mode::OneVsBot, Mode == "bots2v2" ? 2 : 1);
+    // An arena that is up already was made for the team size of its load; another size starts it anew.
+    if (!scene || scene->Name() != GameFlow::ArenaScene || GameFlow::TeamSize != teamSize)
+        GameFlow::LoadArena(GameFlow::Mode::OneVsBot, teamSize);
 }
 
 void LaunchMode::Start() {
@@ -38,7 +40,9 @@ void LaunchMode::Update() {
 }
 
 bool LaunchMode::LookForMatch() {
-    if (foundFrame < 0 && MatchFound && MatchFound()) foundFrame = Time::frameCount;
+    // Not while a load is pending: the match found would be the one about to go.
+    if (foundFrame < 0 && SceneManager::PendingLoads() == 0 && MatchFound && MatchFound())
+        foundFrame = Time::frameCount;
     return foundFrame >= 0;
 }
 

@@ -18,13 +18,14 @@ public:
     /// Start-up hook after the first scene: reads "mode" and starts a test match when it names one.
     static void Boot();
 
-    // Hooks the test matches call into the match rules and the touch overlay. An unset one is
-    // skipped: without MatchFound no test match starts.
+    // Hooks the test matches call into the match rules and the touch overlay, set at start-up
+    // (GameStartup). An unset one is skipped: without MatchFound no test match starts.
     /// True when the scene has a match rules object.
     static inline std::function<bool()> MatchFound;
-    /// Hides the on-screen touch controls.
+    /// Hides the on-screen touch controls. The game has no touch overlay yet: nothing sets it.
     static inline std::function<void()> HideTouch;
     /// Every active car becomes a bot (the Orange one an old bot when asked), then a new match starts.
+    /// While unset the test match only logs its start line.
     static inline std::function<void(bool oldBotOnOrange)> StartBotMatch;
 
     void Start() override;

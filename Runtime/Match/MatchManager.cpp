@@ -19,6 +19,7 @@
 #include "Runtime/Match/GoalBlast.h"
 #include "Runtime/Match/PerfMode.h"
 #include "Runtime/Match/Sim.h"
+#include "Runtime/Match/SimWorld.h"
 
 #include <fmt/format.h>
 
@@ -43,6 +44,9 @@ constexpr int OverlayRowFont = 16;
 // ---------------------------------------------------------------------------------------------------
 // Creation and start
 
+MatchManager::MatchManager() = default;
+MatchManager::~MatchManager() = default;
+
 void MatchManager::Awake() {
     if (BackdropLoading && BackdropLoading()) {
         stripped = true;
@@ -60,6 +64,8 @@ void MatchManager::Awake() {
     MakeTeams(GameFlow::TeamSize);
     ApplyLoadout();
     if (GoalBlast* blast = gameObject().GetComponent<GoalBlast>()) blast->SetCars(Cars());
+    world = std::make_unique<SimWorld>(*this);
+    world->TakeFixedSteps();
 }
 
 void MatchManager::Start() {
@@ -345,7 +351,11 @@ void MatchManager::TellEnd() {
 // The step
 
 void MatchManager::FixedUpdate() {
-    if (!stripped && !Sim::External) Step(Time::fixedDeltaTime);
+    if (stripped || Sim::External) return;
+    if (world)
+        world->Step(Time::fixedDeltaTime);
+    else
+        Step(Time::fixedDeltaTime);
 }
 
 void MatchManager::Step(float dt) {

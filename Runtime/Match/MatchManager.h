@@ -7,12 +7,14 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class BallController;
 class Scene;
 class CarController;
+class SimWorld;
 
 /// Rules of one arena. On creation it configures physics and forms the teams; then each fixed step it
 /// advances the current Phase (countdown, clock, goal pause, overtime, end), or runs free play, or
@@ -40,25 +42,27 @@ public:
     /// The end phase's length while online (s).
     static constexpr float OnlineRestartSeconds = 15.0f;
 
-    // Hooks into higher layers, set at start-up by the content and the app; an unset hook is skipped
-    // and an unset query counts as false.
-    /// Duplicates a car's object beside it under a new name; set by the arena content that builds cars.
+    // Hooks into higher layers, set at start-up (GameStartup); an unset hook is skipped and an unset
+    // query counts as false.
+    /// Duplicates a car's object beside it under a new name, for 2v2; the arena content's copy.
     static inline std::function<CarController*(CarController& source, const std::string& name)> CloneCar;
     /// Dress a car or the ball in the look with the given catalogue id.
     static inline std::function<void(CarController&, const std::string&)> ApplyCarLook;
     static inline std::function<void(BallController&, const std::string&)> ApplyBallLook;
-    /// Run in Start, each creating a match overlay or screen if it is missing.
+    /// Run in Start, each creating a match overlay or screen if it is missing. The game has none of
+    /// those screens yet: the list is empty.
     static inline std::vector<std::function<void()>> EnsureAtStart;
     /// True when this arena loads only as a menu backdrop: StripBackdrop then clears the scene and
-    /// the rules stay idle.
+    /// the rules stay idle. The game has no lobby backdrop yet: nothing sets them.
     static inline std::function<bool()> BackdropLoading;
     static inline std::function<void(Scene&)> StripBackdrop;
     /// Online play: is a session running, which team this device drives, and asking for the room
-    /// once an online match is over.
+    /// once an online match is over. The game has no online play yet: nothing sets them.
     static inline std::function<bool()> OnlineActive;
     static inline std::function<std::string()> OnlineLocalTeam;
     static inline std::function<void()> RequestRoom;
-    /// Whether a key ('r', 'h') was pressed this frame; unset where there is no keyboard.
+    /// Whether a key ('r', 'h') was pressed for this frame, asked once per rendered frame. Unset: the
+    /// debug keys do nothing.
     static inline std::function<bool(char)> KeyPressed;
     /// Matches created from now on start with the debug overlay on (launch option "-debughud").
     static inline bool ShowHudAtStart = false;
@@ -114,8 +118,13 @@ public:
     /// Raised with every announcement line (outside replays).
     Event<const std::string&> Announce;
 
+    MatchManager();
+    ~MatchManager() override;
+
     void Awake() override;
     void Start() override;
+    /// Local play's one fixed-step driver: the whole world in world order, as online play and replays
+    /// step it.
     void FixedUpdate() override;
     void Update() override;
 
@@ -169,4 +178,5 @@ private:
     std::string banner;
     bool solo = false;
     bool stripped = false;
+    std::unique_ptr<SimWorld> world;
 };

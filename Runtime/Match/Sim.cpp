@@ -2,9 +2,9 @@
 
 #include "Engine/Core/Time.h"
 
-float Sim::Now() {
-    if (External) return static_cast<float>(Tick) * Dt;
-    return static_cast<float>(Time::fixedTimeAsDouble);
+double Sim::Now() {
+    if (External) return static_cast<double>(Tick) * static_cast<double>(Dt);
+    return Time::fixedTimeAsDouble;
 }
 
 void Sim::ResetStatics() {

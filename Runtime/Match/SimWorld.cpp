@@ -34,6 +34,8 @@ struct Comparer {
     void Number(const std::string& what, float a, float b, float tol) {
         if (d.what.empty() && std::fabs(a - b) > tol) d.what = what;
     }
+    /// A velocity that is not yet the body's (a pending kick) counts as a velocity error.
+    void Velocity(Vector3 a, Vector3 b) { d.vel = std::max(d.vel, (a - b).Magnitude()); }
     void Flag(const std::string& what, bool differs) {
         if (d.what.empty() && differs) d.what = what;
     }
@@ -74,16 +76,14 @@ SimWorld::State SimWorld::NewState() const {
     State s;
     s.cars.resize(cars.size());
     s.lastBumped.assign(cars.size(), -1);
-    s.carSaved.assign(cars.size(), false);
     s.pads.resize(pads.size());
     return s;
 }
 
-void SimWorld::Save(State& s, int tick) const {
+void SimWorld::Save(State& s, int64_t tick) const {
     if (s.cars.size() != cars.size()) s = NewState();
     // A state filled elsewhere (a decoder, a hand-made record) may lack the index arrays.
     s.lastBumped.resize(cars.size(), -1);
-    s.carSaved.resize(cars.size(), false);
     s.tick = tick;
     for (size_t i = 0; i < cars.size(); ++i) {
         CarController* c = cars[i].Get();
@@ -91,7 +91,6 @@ void SimWorld::Save(State& s, int tick) const {
         s.cars[i] = c->Save();
         s.lastBumped[i] = IndexOf(s.cars[i].lastBumped.Get());
         s.cars[i].lastBumped.Reset();
-        s.carSaved[i] = true;
     }
     if (BallController* b = ball.Get()) {
         s.ball = b->Save();
@@ -112,7 +111,8 @@ void SimWorld::Load(const State& s) const {
     };
     for (size_t i = 0; i < cars.size() && i < s.cars.size(); ++i) {
         CarController* c = cars[i].Get();
-        if (!Active(c) || !(i < s.carSaved.size() && s.carSaved[i])) continue;
+        // A state holds what it holds: every entry loads, whoever filled it.
+        if (!Active(c)) continue;
         CarController::State cs = s.cars[i];
         cs.lastBumped = carAt(i < s.lastBumped.size() ? s.lastBumped[i] : -1);
         c->Load(cs);
@@ -136,7 +136,16 @@ void SimWorld::Step(float dt) const {
     if (MatchManager* m = match.Get()) m->Step(dt);
     if (GoalBlast* g = blast.Get()) g->Step(dt);
     for (const auto& h : pads)
-        if (BoostPad* p = h.Get()) p->Step();
+        if (BoostPad* p = h.Get()) p->Step(dt);
+}
+
+void SimWorld::TakeFixedSteps() const {
+    for (const auto& h : cars)
+        if (CarController* c = h.Get()) c->SetSteppedByWorld(true);
+    if (BallController* b = ball.Get()) b->SetSteppedByWorld(true);
+    if (GoalBlast* g = blast.Get()) g->SetSteppedByWorld(true);
+    for (const auto& h : pads)
+        if (BoostPad* p = h.Get()) p->SetSteppedByWorld(true);
 }
 
 SimWorld::Diff SimWorld::Compare(const State& a, const State& b, float timerTol) const {
@@ -165,10 +174,11 @@ SimWorld::Diff SimWorld::CompareWith(const State& a, const State& b, float timer
         c.Flag(l + " last bumped", ba != bb);
     }
     c.Body(a.ball.pos, a.ball.rot, a.ball.vel, a.ball.spin, b.ball.pos, b.ball.rot, b.ball.vel, b.ball.spin);
+    c.Velocity(a.ball.kick, b.ball.kick);
     c.Flag("ball last touch", a.ballLastTouch != b.ballLastTouch);
     c.Flag("ball touches", a.ball.touchingNow != b.ball.touchingNow);
     for (size_t j = 0; j < std::min(a.pads.size(), b.pads.size()); ++j) {
-        c.Number(fmt::format("pad {} ready time", j), a.pads[j].readyAt, b.pads[j].readyAt, timerTol);
+        c.Number(fmt::format("pad {} ready time", j), a.pads[j].readyIn, b.pads[j].readyIn, timerTol);
         c.Flag(fmt::format("pad {} waiting", j), a.pads[j].waiting != b.pads[j].waiting);
     }
     c.Flag("match phase", a.match.phase != b.match.phase);

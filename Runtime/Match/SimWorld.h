@@ -6,6 +6,7 @@
 #include "Runtime/Match/GoalBlast.h"
 #include "Runtime/Match/MatchManager.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ public:
     /// world car indices, so a state never holds an object.
     class State {
     public:
-        int tick = 0;
+        int64_t tick = 0;
         std::vector<CarController::State> cars;
         BallController::State ball;
         std::vector<BoostPad::State> pads;
@@ -27,8 +28,6 @@ public:
         std::vector<int> lastBumped;
         /// world index of the ball's last touch, -1 for none
         int ballLastTouch = -1;
-        /// entries never saved stay default and are skipped by Load
-        std::vector<bool> carSaved;
     };
 
     /// The worst body errors between two states and the first other item that differs.
@@ -51,10 +50,13 @@ public:
     explicit SimWorld(MatchManager& match);
 
     State NewState() const;
-    void Save(State& state, int tick) const;
+    void Save(State& state, int64_t tick) const;
     void Load(const State& state) const;
     /// One simulation step in world order; the physics step is the caller's.
     void Step(float dt) const;
+    /// Local play's driver takes over: the objects stop stepping themselves, so that every step of this
+    /// world, local, replayed or online, runs through Step in one order.
+    void TakeFixedSteps() const;
     /// Compares a with b; timers differ beyond timerTol (s). Car labels follow the world's teams.
     Diff Compare(const State& a, const State& b, float timerTol) const;
 

@@ -39,7 +39,7 @@ void NetCodec::WriteCar(NetWriter& w, int worldCars, const CarController::State&
     w.V3(c.vel);
     w.V3(c.spin);
     for (float f : {c.boost, c.maxSpin, c.jumpTimer, c.airTimer, c.flipTime, c.flipRate, c.flipDuration,
-                    c.stuckTime, c.envContactTime, c.supersonicHold, c.bumpCooldown, c.knockTimer, c.demoTimer})
+                    c.stuckTime, c.sinceContact, c.supersonicHold, c.bumpCooldown, c.knockTimer, c.demoTimer})
         w.F32(f);
     for (Vector3 v : {c.flipAxis, c.surfaceNormal, c.envNormal, c.preVel, c.preSpin})
         w.V3(v);
@@ -63,7 +63,7 @@ CarController::State NetCodec::ReadCar(NetReader& r, int worldCars, int& lastBum
     c.vel = r.V3();
     c.spin = r.V3();
     for (float* f : {&c.boost, &c.maxSpin, &c.jumpTimer, &c.airTimer, &c.flipTime, &c.flipRate, &c.flipDuration,
-                     &c.stuckTime, &c.envContactTime, &c.supersonicHold, &c.bumpCooldown, &c.knockTimer,
+                     &c.stuckTime, &c.sinceContact, &c.supersonicHold, &c.bumpCooldown, &c.knockTimer,
                      &c.demoTimer})
         *f = r.F32();
     for (Vector3* v : {&c.flipAxis, &c.surfaceNormal, &c.envNormal, &c.preVel, &c.preSpin})
@@ -154,15 +154,15 @@ GoalBlast::State NetCodec::ReadBlast(NetReader& r) {
 
 void NetCodec::WriteState(NetWriter& w, const SimWorld::State& s) {
     const int cars = static_cast<int>(s.cars.size());
-    w.I32(s.tick);
+    w.I32(static_cast<int32_t>(s.tick));
     w.U8(static_cast<uint8_t>(cars));
     for (int i = 0; i < cars; ++i)
         WriteCar(w, cars, s.cars[i], static_cast<size_t>(i) < s.lastBumped.size() ? s.lastBumped[i] : -1);
     WriteBall(w, cars, s.ball, s.ballLastTouch);
     w.U8(static_cast<uint8_t>(s.pads.size()));
     for (const BoostPad::State& p : s.pads) {
-        w.F32(p.readyAt);
-        w.F32(p.takenAt);
+        w.F32(p.readyIn);
+        w.F32(p.sinceTaken);
         w.Bool(p.waiting);
     }
     WriteMatch(w, s.match);
@@ -202,8 +202,8 @@ const char* NetCodec::Decode(NetReader& r, SimWorld::State& s) {
     if (!UnitLength(ball.rot)) return "ball rotation not a unit quaternion";
     r.U8();
     for (BoostPad::State& p : padsIn) {
-        p.readyAt = r.F32();
-        p.takenAt = r.F32();
+        p.readyIn = r.F32();
+        p.sinceTaken = r.F32();
         p.waiting = r.Bool();
     }
     MatchManager::State match = ReadMatch(r);
@@ -216,11 +216,9 @@ const char* NetCodec::Decode(NetReader& r, SimWorld::State& s) {
 
     s.tick = tick;
     s.lastBumped.resize(s.cars.size(), -1);
-    s.carSaved.resize(s.cars.size(), false);
     for (int i = 0; i < cars; ++i) {
         s.cars[i] = std::move(carsIn[i]);
         s.lastBumped[i] = bumped[i];
-        s.carSaved[i] = true;
     }
     s.ball = ball;
     s.ballLastTouch = ballTouch;

@@ -63,8 +63,7 @@ TEST_F(Screen, ABigPadShowsItsOrbWhileReadyAndAFillingRingWhileRecharging) {
     }
     ASSERT_TRUE(ready && taken);
     // Taken 5 s ago: half recharged.
-    const float now = Sim::Now();
-    taken->Load({now + 5.0f, now - 5.0f, true});
+    taken->Load({5.0f, 5.0f, true});
     FrameLoop::Frame(1.0 / 60.0);
     ASSERT_NEAR(taken->ReadyFraction(), 0.5f, 0.01f);
 

@@ -1,29 +1,17 @@
 #pragma once
-// The arena scene as the game loads it, with the game's static services fresh around every test.
+// The arena scene as the game loads it, through the game's start-up, with the game's static services
+// fresh around every test.
 #include "Content/ArenaScene.h"
-#include "Content/ContentRegistry.h"
-#include "Engine/Physics/Physics.h"
 #include "Runtime/Match/GameFlow.h"
 #include "Runtime/Match/GameTime.h"
 #include "Runtime/Match/MatchManager.h"
-#include "Runtime/Match/Sim.h"
-#include "Tests/TestSupport.h"
+#include "Tests/Content/GameFixture.h"
 
-class ArenaTest : public EngineTest {
+class ArenaTest : public GameFixture {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        Log::SetConsole(false);
-        Sim::ResetStatics();
-        GameTime::ResetStatics();
+        GameFixture::SetUp();
         GameTime::Apply();
-        Physics::ResetSettings();
-        ContentRegistry::Register();
-    }
-    void TearDown() override {
-        GameFlow::ResetStatics();
-        Log::SetConsole(true);
-        EngineTest::TearDown();
     }
     /// Loads the arena for 1v1 or 2v2 and runs its first frame; the match rules.
     MatchManager* Load(int teamSize = 1) {

@@ -200,6 +200,55 @@ TEST_F(InputActionTest, PerformedOncePerPress) {
     EXPECT_EQ(performed, 2);
 }
 
+TEST_F(InputActionTest, TapsBetweenTwoFramesAreSeenOnce) {
+    InputAction jump("jump", "<Keyboard>/space");
+    jump.AddBinding("<Gamepad>/buttonSouth").AddBinding("<Mouse>/leftButton");
+    int performed = 0;
+    jump.Performed.Subscribe([&] { ++performed; });
+    jump.Enable();
+    AddPad(3);
+    const std::function<void(bool)> taps[] = {
+        [&](bool on) { dev.keyboard.Set(Key::Space, on); },
+        [&](bool on) {
+            dev.virtualGamepad.Write(GamepadControl::ButtonSouth, {on ? 1.0f : 0.0f, 0});
+        },
+        [&](bool on) {
+            dev.gamepads[0].Write(GamepadControl::ButtonSouth, {on ? 1.0f : 0.0f, 0});
+        },
+        [&](bool on) { dev.mouse.Set(MouseButton::Left, on); },
+    };
+    for (size_t i = 0; i < std::size(taps); ++i) {
+        // Down and up again before the frame looks: held for that frame, performed once.
+        taps[i](true);
+        taps[i](false);
+        Input::Update();
+        EXPECT_TRUE(jump.IsPressed()) << i;
+        EXPECT_EQ(performed, static_cast<int>(i) + 1) << i;
+        Input::Update();
+        EXPECT_FALSE(jump.IsPressed()) << i;
+        EXPECT_EQ(performed, static_cast<int>(i) + 1) << i;
+    }
+    // Held, then let go and pressed again between two frames: a second press.
+    dev.keyboard.Set(Key::Space, true);
+    Input::Update();
+    EXPECT_EQ(performed, 5);
+    dev.keyboard.Set(Key::Space, false);
+    dev.keyboard.Set(Key::Space, true);
+    Input::Update();
+    EXPECT_EQ(performed, 6);
+    Input::Update();
+    EXPECT_EQ(performed, 6) << "still held: the same press";
+    // The frame's key presses see such a tap too, once.
+    dev.keyboard.Set(Key::Escape, true);
+    dev.keyboard.Set(Key::Escape, false);
+    Input::Update();
+    EXPECT_TRUE(Input::KeyPressed(Key::Escape));
+    Input::ConsumeKey(Key::Escape);
+    EXPECT_FALSE(Input::KeyPressed(Key::Escape)) << "taken";
+    Input::Update();
+    EXPECT_FALSE(Input::KeyPressed(Key::Escape));
+}
+
 TEST_F(InputActionTest, DisabledReadsZeroAndNeverPerforms) {
     InputAction boost("boost", "<Keyboard>/leftShift");
     int performed = 0;

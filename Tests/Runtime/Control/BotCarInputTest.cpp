@@ -428,7 +428,7 @@ TEST_F(BotPlanTest, TakeOffBoundaries) {
         // 3.4 m above the floor-level centre, right where the car stands.
         bot->meetPoint = car->BodyPosition() + Vector3{0, 4.4f - car->BodyPosition().y, 1.8f};
         bot->meetTime = r.left;
-        Access::ThoughtAt(*bot) = Sim::Now();
+        Access::SinceThought(*bot) = 0.0f;
         EXPECT_EQ(bot->TakeOff(), r.expected) << r.what;
         if (!r.expected) continue;
         EXPECT_TRUE(bot->InAirHit());
@@ -453,8 +453,8 @@ TEST_F(BotPlanTest, AirHitEndsHalfASecondAfterTheMeetWithoutATouch) {
     CarController* car = bot->Car();
     car->onSurface = false;
     Access::AirHitFlag(*bot) = true;
-    Access::AirStart(*bot) = Sim::Now() - 1.0f;
-    Access::AirMeetAt(*bot) = Sim::Now() + 0.2f;
+    Access::AirElapsed(*bot) = 1.0f;
+    Access::AirLeft(*bot) = 0.2f;
     int steps = 0;
     while (bot->InAirHit() && steps < 200) {
         Sim::Tick++;
@@ -462,8 +462,8 @@ TEST_F(BotPlanTest, AirHitEndsHalfASecondAfterTheMeetWithoutATouch) {
         bot->AirHit();
     }
     // The first step with the meet more than 0.5 s past: 0.7 s on.
-    EXPECT_LT(Access::AirMeetAt(*bot) - Sim::Now(), -0.5f);
-    EXPECT_GE(Access::AirMeetAt(*bot) - (Sim::Now() - Sim::Dt), -0.5f);
+    EXPECT_LT(Access::AirLeft(*bot), -0.5f);
+    EXPECT_GE(Access::AirLeft(*bot) + Sim::Dt, -0.5f);
     EXPECT_NEAR(steps, 84, 1);
 }
 
@@ -484,7 +484,7 @@ TEST_F(BotPlanTest, FrozenCarGetsNothingAndPlansOnItsFirstFreeStep) {
     car->SetFrozen(false);
     Sim::Tick++;
     bot->Read();
-    EXPECT_EQ(Access::ThoughtAt(*bot), Sim::Now());
+    EXPECT_EQ(Access::SinceThought(*bot), 0.0f) << "planned in this very step";
     EXPECT_EQ(bot->state, BotCarInput::State::Kickoff);
 }
 
@@ -512,9 +512,10 @@ TEST_F(BotPlanTest, MatchCarListDecidesMatesFoesAndOrder) {
     EXPECT_EQ(blue->Mates().size(), 1u);
     EXPECT_EQ(blue->Foes().size(), 2u);
     // The match's list decides when there is one.
-    BotCarInput::MatchCars = [&]() {
-        return std::optional<std::vector<CarController*>>({orange, blue->Car(), nullptr});
-    };
+    // Left inactive: only its car list matters here.
+    GameObject* rules = GameObject::Create("MATCH", *scene);
+    rules->SetActive(false);
+    rules->AddComponent<MatchManager>()->cars = {orange, blue->Car(), nullptr};
     SetupBots();
     EXPECT_EQ(blue->MyIndex(), 1);
     EXPECT_TRUE(blue->Mates().empty());

@@ -17,11 +17,11 @@ public:
     static float& ReverseTimer(BotCarInput& b) { return b.reverseTimer; }
     static float& StuckTimer(BotCarInput& b) { return b.stuckTimer; }
     static float& ThinkTimer(BotCarInput& b) { return b.thinkTimer; }
-    static float& ThoughtAt(BotCarInput& b) { return b.thoughtAt; }
+    static float& SinceThought(BotCarInput& b) { return b.sinceThought; }
     static float& KickoffSide(BotCarInput& b) { return b.kickoffSide; }
     static bool& AirHitFlag(BotCarInput& b) { return b.airHit; }
-    static float& AirStart(BotCarInput& b) { return b.airStart; }
-    static float& AirMeetAt(BotCarInput& b) { return b.airMeetAt; }
+    static float& AirElapsed(BotCarInput& b) { return b.airElapsed; }
+    static float& AirLeft(BotCarInput& b) { return b.airLeft; }
     static bool& AirBoostOk(BotCarInput& b) { return b.airBoostOk; }
 };
 
@@ -33,10 +33,8 @@ protected:
         CarWorld::SetUp();
         ballObj = nullptr;
         BallPath::ResetStatics();
-        BotCarInput::MatchCars = nullptr;
     }
     void TearDown() override {
-        BotCarInput::MatchCars = nullptr;
         BallPath::ResetStatics();
         CarWorld::TearDown();
     }

@@ -296,6 +296,22 @@ TEST_F(PlayerCarInputTest, BallCamTogglesOncePerPress) {
     EXPECT_FALSE(input->BallCamToggled());
 }
 
+TEST_F(PlayerCarInputTest, TapsShorterThanAFrameStillJumpAndToggle) {
+    Input::Install();
+    // A jump tap: down and up between two frames; the frame's fixed steps still see the press.
+    Dev().keyboard.Set(Key::Space, true);
+    Dev().keyboard.Set(Key::Space, false);
+    Frames(1);
+    EXPECT_TRUE(input->Read().jump);
+    Frames(1);
+    EXPECT_FALSE(input->Read().jump);
+    // A ball-cam tap the same way toggles once.
+    Dev().keyboard.Set(Key::C, true);
+    Dev().keyboard.Set(Key::C, false);
+    Frames(2);
+    EXPECT_TRUE(input->BallCamToggled());
+}
+
 TEST_F(PlayerCarInputTest, ReenablingLeavesOneLiveSet) {
     for (int i = 0; i < 20; ++i) {
         input->SetEnabled(false);

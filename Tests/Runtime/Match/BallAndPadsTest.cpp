@@ -123,12 +123,62 @@ TEST_F(BallAndPads, HitKickFollowsTheHitScale) {
         ball->OnCollisionEnter(From(car, {0, 19.7f, -1}));
         GameEvents::BallHit.Unsubscribe(sub);
         EXPECT_EQ(at, (Vector3{0, 19.7f, -1})) << "the event carries the first contact point";
+        ball->Step();
         Physics::Simulate(Sim::Dt);
         const float r = std::min(carSpeed, 46.0f);
         const Vector3 v = ball->Body()->Velocity();
         EXPECT_NEAR(v.Magnitude(), r * GamePhysics::HitScale(r), 0.02f * r) << carSpeed;
         EXPECT_GT(v.z, 0.95f * v.Magnitude()) << "mostly horizontal, away from the car";
         EXPECT_GT(v.y, 0.0f) << "with a quarter of the height offset";
+    }
+}
+
+TEST_F(BallAndPads, AHitsKickIsPartOfTheBallsStateAndUnderTheCap) {
+    Physics::SetGravity({0, 0, 0});
+    struct Case {
+        float ballSpeed;
+        const char* what;
+    } cases[] = {{0, "at rest"}, {58, "near the cap"}};
+    for (const Case& c : cases) {
+        SceneManager::Shutdown();
+        scene = &SceneManager::CreateScene("Test");
+        BallController* ball = Ball({0, 20, 0});
+        ball->Body()->SetVelocity({0, 0, c.ballSpeed});
+        CarController* car = Car({0, 19.5f, -10});
+        car->Body()->SetVelocity({0, 0, c.ballSpeed + 30});
+        ball->OnCollisionEnter(From(car, {0, 19.7f, -1}));
+        // Saved between the hit and the step that carries its kick out.
+        const BallController::State saved = ball->Save();
+        ball->Step();
+        Physics::Simulate(Sim::Dt);
+        const Vector3 kicked = ball->Body()->Velocity();
+        EXPECT_GT(kicked.z, std::min(c.ballSpeed + 3.0f, GamePhysics::BallMaxSpeed - 0.5f)) << c.what;
+        EXPECT_LE(kicked.Magnitude(), GamePhysics::BallMaxSpeed) << c.what << ": capped in the kick's step";
+        ball->Load(saved);
+        ball->Step();
+        Physics::Simulate(Sim::Dt);
+        EXPECT_EQ(ball->Body()->Velocity(), kicked) << c.what << ": the loaded state kicks the same";
+    }
+}
+
+TEST_F(BallAndPads, APadRechargesOnTimeAfterDaysOfUptime) {
+    for (const int64_t start : {int64_t{0}, int64_t{3} * 86400 * 120}) {
+        SceneManager::Shutdown();
+        scene = &SceneManager::CreateScene("Test");
+        Sim::Tick = start;
+        Floor();
+        const PadBuilder::Spot spot{{0, 0, 0}, false};
+        BoostPad* pad = PadBuilder::Build(*scene, std::span(&spot, 1))[0];
+        CarController* car = Car({0, 0.05f, 0});
+        car->boost = 0;
+        Ticks(3);
+        ASSERT_FALSE(pad->Ready());
+        car->Body()->SetPosition({10, 0.05f, 0});
+        Physics::SyncTransforms();
+        const int64_t taken = start + 1;
+        while (!pad->Ready() && Sim::Tick < taken + 1000)
+            Tick();
+        EXPECT_EQ(Sim::Tick - taken, 480) << "4 s of ticks, from tick " << start;
     }
 }
 
@@ -188,7 +238,7 @@ TEST_F(BallAndPads, PadsGiveBoostAndRecharge) {
             Ticks(half - 3);
             EXPECT_NEAR(pad->ReadyFraction(), 0.5f, 0.02f);
             const BoostPad::State saved = pad->Save();
-            const int savedTick = Sim::Tick;
+            const int64_t savedTick = Sim::Tick;
             Ticks(Steps(c.respawn));
             EXPECT_EQ(ready, 1);
             EXPECT_TRUE(pad->Ready());
@@ -213,14 +263,20 @@ TEST_F(BallAndPads, PadIgnoresTheBallDisabledPadsAndClockChanges) {
     pad->SetEnabled(false);
     EXPECT_FALSE(pad->Ready());
     pad->SetEnabled(true);
-    // Taken late on one clock, then the world switches to a clock that reads earlier.
+    // Taken late on one clock, then the world switches to a clock that reads earlier: the recharge
+    // counts steps, so neither leaves the pad dead nor brings it back early.
     CarController* car = Car({0, 0.05f, 0});
     car->boost = 0;
     Sim::Tick = 100000;
     Ticks(2);
     EXPECT_FALSE(pad->Ready());
+    car->Body()->SetPosition({10, 0.05f, 0});
+    Physics::SyncTransforms();
     Sim::Tick = 10;
-    EXPECT_TRUE(pad->Ready()) << "a pick-up time from another clock must not leave the pad dead";
+    Ticks(Steps(pad->RespawnSeconds()) - 2);
+    EXPECT_FALSE(pad->Ready());
+    Ticks(1);
+    EXPECT_TRUE(pad->Ready());
 }
 
 TEST_F(BallAndPads, ABallPushedAlongTheArenaFloorKeepsItsSpeed) {

@@ -7,7 +7,7 @@ struct BumpRecord {
     CarController* attacker;
     CarController* victim;
     bool demo;
-    int tick;
+    int64_t tick;
 };
 
 class CarContacts : public CarWorld {
@@ -260,13 +260,32 @@ TEST_F(CarContacts, ADemolishedCarIsOutOfTheWorldAndWaitsForAFreeSpot) {
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast(victim->BodyPosition() + Vector3{0, 3, 0}, Vector3::Down(), hit, 5));
     EXPECT_EQ(hit.rigidbody, nullptr) << "rays pass through a demolished car";
-    // A mate parked on the respawn point keeps it waiting, without a fling.
+    // A mate on the respawn point gets a moment to clear it, without a fling.
     CarController* mate = Car(victim->respawnPos, 0, "Orange");
     Ticks(Steps(GamePhysics::DemoRespawnTime) + 30);
     EXPECT_TRUE(victim->Demolished);
     mate->Body()->SetPosition(victim->respawnPos + Vector3{6, 0, 0});
     Physics::SyncTransforms();
+    LogCapture log;
     Ticks(2);
     EXPECT_FALSE(victim->Demolished);
     EXPECT_NEAR((victim->BodyPosition() - victim->respawnPos).Magnitude(), 0, 0.05f);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].text, "CAR RESPAWN  Orange after 3.3 s");
+}
+
+TEST_F(CarContacts, ACarParkedOnTheRespawnPointDelaysItHalfASecondAtMost) {
+    Floor();
+    CarController* victim = Car({0, 0.05f, 10}, 0, "Orange");
+    Ticks(30);
+    victim->Demolish();
+    // Another team's car parked on the spot for good.
+    Car(victim->respawnPos, 0, "Blue");
+    LogCapture log;
+    Ticks(Steps(GamePhysics::DemoRespawnTime + 0.5f) - 1);
+    EXPECT_TRUE(victim->Demolished);
+    Ticks(1);
+    EXPECT_FALSE(victim->Demolished);
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_EQ(log.lines[0].text, "CAR RESPAWN  Orange after 3.5 s");
 }

@@ -1,5 +1,6 @@
 #include "Content/ArenaColliders.h"
 #include "Engine/Core/Format.h"
+#include "Engine/Core/Mathf.h"
 #include "Runtime/Match/GameEvents.h"
 #include "Tests/Runtime/Match/CarWorld.h"
 
@@ -290,6 +291,35 @@ TEST_F(CarDriving, Dodges) {
             EXPECT_GT(Vector3::Dot(car->Up(), Vector3::Up()), 0.95f) << c.what;
             EXPECT_FALSE(car->Flipping()) << c.what;
         }
+    }
+}
+
+TEST_F(CarDriving, AFlipEndsWithATenthOfItsRate) {
+    for (const Vector2 stick : {Vector2{0, 1}, Vector2{1, 0}}) {
+        SceneManager::Shutdown();
+        scene = &SceneManager::CreateScene("Test");
+        Floor();
+        CarController* car = Car();
+        Ticks(Steps(0.5f));
+        InputOf(car).SetScript([stick](int step) {
+            CarControls k;
+            k.jump = step < 20 || step == 30;
+            if (step == 30) {
+                k.steer = stick.x;
+                k.pitch = stick.y;
+            }
+            return k;
+        });
+        Ticks(31);
+        ASSERT_TRUE(car->Flipping());
+        int guard = 0;
+        while (car->Flipping() && guard++ < Steps(1.0f))
+            Tick();
+        ASSERT_FALSE(car->onSurface) << "the flip must end on time, in the air";
+        // 2 pi in 0.6 s, cut to a tenth; the lower spin limit must not clip it first.
+        const float rate = 2.0f * Mathf::PI / GamePhysics::FlipTime;
+        EXPECT_NEAR(car->Body()->AngularVelocity().Magnitude(), 0.1f * rate, 0.01f);
+        EXPECT_EQ(car->Body()->MaxAngularVelocity(), GamePhysics::MaxAngularSpeed);
     }
 }
 

@@ -88,7 +88,7 @@ protected:
         for (GoalBlast* g : SceneManager::FindObjectsOfType<GoalBlast>())
             g->Step(Sim::Dt);
         for (BoostPad* p : SceneManager::FindObjectsOfType<BoostPad>())
-            p->Step();
+            p->Step(Sim::Dt);
         if (between) between();
         Physics::Simulate(Sim::Dt);
     }

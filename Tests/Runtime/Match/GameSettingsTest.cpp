@@ -139,50 +139,62 @@ TEST_F(GameSettingsTest, OlderRecordsAreMigratedToVersion4) {
     EXPECT_EQ(log.Count(LogLevel::Warning), 1);
 }
 
-TEST_F(GameSettingsTest, StoredValuesAreBroughtIntoRange) {
-    // Choices out of range fall back to the default: their "ends" are the default itself.
+TEST_F(GameSettingsTest, StoredValuesTheGameCanUseAreKeptAndOnlyBrokenOnesRefused) {
     struct Case {
         const char* field;
-        double below, inside, above;
-        double min, max;
+        double stored, expected;
+        bool refused;
     } cases[] = {
-        {"fov", 10, 75, 200, 60, 110},
-        {"camDistance", -1, 3, 50, 2.5, 5.5},
-        {"camHeight", 0, 1.2, 9, 0.8, 2.4},
-        {"camStiffness", -0.5, 0.6, 1.5, 0, 1},
-        {"steerSensitivity", 0, 1.5, 3e38, 0.5, 2},
-        {"deadzone", -0.3, 0.2, 0.95, 0, 0.4},
-        {"responseCurve", -2, 0.7, 4, 0, 1},
-        {"steerSmoothing", -1e300, 0.2, 1e300, 0, 1},
-        {"speedSteering", -0.1, 0.9, 1.1, 0, 1},
-        {"counterSteer", -1, 0.3, 2, 0, 1},
-        {"controlsSize", 0, 1.2, 3, 0.7, 1.4},
-        {"controlsOpacity", 0, 0.5, 5, 0.15, 1},
-        {"master", -1, 0.5, 2, 0, 1},
-        {"sfx", -1, 0.5, 2, 0, 1},
-        {"music", -1, 0.5, 2, 0, 1},
-        {"targetFps", 0, 90, 100000, 30, 120},
-        {"quality", -5, 1, 2, -1, -1},
-        {"lite", -2, 0, 2, -1, -1},
+        // Past the menu's ends but usable: kept, and limited where they are used.
+        {"fov", 120, 120, false},
+        {"fov", 60, 60, false},
+        {"camDistance", 50, 50, false},
+        {"camHeight", -0.5, -0.5, false},
+        {"steerSensitivity", 3, 3, false},
+        {"deadzone", 0.95, 0.95, false},
+        {"controlsSize", 3, 3, false},
+        {"targetFps", 144, 144, false},
+        {"targetFps", 15, 15, false},
+        {"quality", 7, 7, false},
+        {"quality", -1, -1, false},
+        // What no setting could mean: the default, with one warning.
+        {"fov", 0, 110, true},
+        {"fov", 200, 110, true},
+        {"camDistance", 0, 3.9, true},
+        {"camDistance", -1, 3.9, true},
+        {"steerSensitivity", 0, 1, true},
+        {"controlsSize", -1, 1, true},
+        {"responseCurve", 4, 0.45, true},
+        {"deadzone", -0.3, 0.08, true},
+        {"steerSmoothing", 1e300, 0.5, true},
+        {"camStiffness", 1.5, 0.375, true},
+        {"speedSteering", -0.1, 0.5, true},
+        {"counterSteer", 2, 0, true},
+        {"controlsOpacity", 5, 0.55, true},
+        {"master", -1, 1, true},
+        {"sfx", 2, 1, true},
+        {"music", -1, 0.7, true},
+        {"targetFps", 0, 60, true},
+        {"targetFps", -30, 60, true},
+        {"quality", -5, -1, true},
+        {"lite", 2, -1, true},
+        {"lite", -2, -1, true},
     };
     for (const Case& c : cases) {
-        struct Probe {
-            double stored, expected;
-            int warnings;
-        } probes[] = {
-            {c.below, c.min, 1},
-            {c.inside, c.inside, 0},
-            {c.above, c.max, 1},
-        };
-        for (const Probe& p : probes) {
-            SCOPED_TRACE(fmt::format("{} = {}", c.field, p.stored));
-            LogCapture log;
-            const Data r = LoadStored(fmt::format(R"({{"version":4,"{}":{}}})", c.field, p.stored));
-            const auto json = nlohmann::json::parse(GameSettings::ToJson(r));
-            EXPECT_NEAR(json[c.field].get<double>(), p.expected, 1e-6 * std::max(1.0, std::abs(p.expected)));
-            EXPECT_EQ(log.Count(LogLevel::Warning), p.warnings);
-        }
+        SCOPED_TRACE(fmt::format("{} = {}", c.field, c.stored));
+        LogCapture log;
+        const Data r = LoadStored(fmt::format(R"({{"version":4,"{}":{}}})", c.field, c.stored));
+        const auto json = nlohmann::json::parse(GameSettings::ToJson(r));
+        EXPECT_NEAR(json[c.field].get<double>(), c.expected, 1e-6 * std::max(1.0, std::abs(c.expected)));
+        EXPECT_EQ(log.Count(LogLevel::Warning), c.refused ? 1 : 0);
     }
+    // A level of another device is kept through a save, and this device runs automatic meanwhile.
+    Prefs::SetString(GameSettings::Key, R"({"version":4,"quality":7,"targetFps":144})");
+    GameSettings::Unload();
+    GameSettings::Save();
+    Prefs::Reload();
+    EXPECT_EQ(GameSettings::Load().quality, 7);
+    EXPECT_EQ(Application::targetFrameRate, 144);
 }
 
 TEST_F(GameSettingsTest, ResetKeepsTheEquippedCarAndBallAndSaves) {

@@ -3,6 +3,8 @@
 #include "Runtime/Match/Sim.h"
 #include "Tests/TestSupport.h"
 
+#include <cmath>
+
 namespace {
 class GameTimeTest : public EngineTest {
 protected:
@@ -60,6 +62,26 @@ TEST_F(GameTimeTest, ResetDoesNotApply) {
     EXPECT_FLOAT_EQ(Time::timeScale, 1.0f);
 }
 
+TEST_F(GameTimeTest, NonFiniteFactorsAreRefused) {
+    const float bad[] = {std::nanf(""), INFINITY, -INFINITY};
+    GameTime::SetSlow(0.5f);
+    GameTime::SetNudge(1.05f);
+    for (const float v : bad) {
+        LogCapture log;
+        GameTime::SetSlow(v);
+        GameTime::SetNudge(v);
+        EXPECT_EQ(log.Count(LogLevel::Warning), 2) << v;
+        EXPECT_EQ(GameTime::Slow(), 0.5f) << v;
+        EXPECT_EQ(GameTime::Nudge(), 1.05f) << v;
+    }
+    EXPECT_FLOAT_EQ(Time::timeScale, 0.5f * 1.05f);
+    EXPECT_FLOAT_EQ(Time::fixedDeltaTime, 0.5f / 120);
+    int steps = 0;
+    FrameLoop::AddHook(FrameLoop::Stage::Physics, [&](float) { ++steps; });
+    Frames(60);
+    EXPECT_NEAR(steps, 126, 1) << "the fixed steps keep running";
+}
+
 TEST_F(GameTimeTest, SlowMotionKeeps120StepsPerRealSecond) {
     int steps = 0;
     FrameLoop::AddHook(FrameLoop::Stage::Physics, [&](float) { ++steps; });
@@ -71,15 +93,35 @@ TEST_F(GameTimeTest, SlowMotionKeeps120StepsPerRealSecond) {
 
 TEST_F(GameTimeTest, SimNowInBothModes) {
     Frames(30);
-    EXPECT_FLOAT_EQ(Sim::Now(), static_cast<float>(Time::fixedTimeAsDouble));
-    EXPECT_GT(Sim::Now(), 0.4f);
+    EXPECT_EQ(Sim::Now(), Time::fixedTimeAsDouble);
+    EXPECT_GT(Sim::Now(), 0.4);
     Sim::External = true;
     Sim::Tick = 240;
-    EXPECT_EQ(Sim::Now(), 2.0f);
+    // 240 whole steps of the float step length.
+    EXPECT_NEAR(Sim::Now(), 2.0, 1e-6);
     Sim::ResetStatics();
     EXPECT_FALSE(Sim::External);
     EXPECT_TRUE(Sim::Authority);
     EXPECT_EQ(Sim::Tick, 0);
+}
+
+TEST_F(GameTimeTest, TheClockKeepsEveryStepAfterDaysOfUptime) {
+    const double days = 3 * 86400.0;
+    // Stepped from outside: whole ticks.
+    Sim::External = true;
+    Sim::Tick = static_cast<int64_t>(days * 120.0);
+    const double before = Sim::Now();
+    Sim::Tick += 1;
+    EXPECT_EQ(Sim::Now() - before, static_cast<double>(Sim::Dt));
+    // Stepping itself: the engine's fixed time.
+    Sim::External = false;
+    Time::fixedTimeAsDouble = Time::timeAsDouble = days;
+    std::vector<double> seen;
+    FrameLoop::AddHook(FrameLoop::Stage::Physics, [&](float) { seen.push_back(Sim::Now()); });
+    Frames(5);
+    ASSERT_GE(seen.size(), 9u);
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i] - seen[i - 1], static_cast<double>(Time::fixedDeltaTime)) << i;
 }
 
 TEST_F(GameTimeTest, EventsAreSilentWhileReplaying) {

@@ -78,11 +78,21 @@ TEST_F(LaunchModeTest, BotMatchesStartOneFrameAfterTheMatchAppears) {
     }
 }
 
-TEST_F(LaunchModeTest, NoArenaLoadWhenTheArenaIsAlreadyActive) {
-    ArenaWithMatch();
-    SceneManager::LoadScene(GameFlow::ArenaScene);
-    Application::SetCommandLine({"-extra", "mode=bots2v2"});
-    LaunchMode::Boot();
-    EXPECT_EQ(SceneManager::PendingLoads(), 0);
-    EXPECT_EQ(GameFlow::ArenaLoads, 0);
+TEST_F(LaunchModeTest, AnArenaAlreadyUpIsLoadedAgainOnlyForAnotherTeamSize) {
+    struct Case {
+        const char* mode;
+        int loads, teamSize;
+    } cases[] = {{"oldvsnew", 0, 1}, {"bots2v2", 1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        SceneManager::Shutdown();
+        Fresh();
+        ArenaWithMatch();
+        SceneManager::LoadScene(GameFlow::ArenaScene); // the first scene, made for one a side
+        Application::SetCommandLine({"-extra", std::string("mode=") + c.mode});
+        LaunchMode::Boot();
+        EXPECT_EQ(SceneManager::PendingLoads(), c.loads);
+        EXPECT_EQ(GameFlow::ArenaLoads, c.loads);
+        EXPECT_EQ(GameFlow::TeamSize, c.teamSize);
+    }
 }

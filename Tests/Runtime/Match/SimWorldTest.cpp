@@ -1,5 +1,6 @@
 #include "Runtime/Match/SimWorld.h"
 #include "Tests/Runtime/Match/MatchWorld.h"
+#include "Tests/Runtime/Match/StateFields.h"
 
 #include <cstring>
 #include <memory>
@@ -24,16 +25,7 @@ protected:
         Physics::Simulate(Sim::Dt);
     }
     static bool SameBits(const SimWorld::State& a, const SimWorld::State& b) {
-        for (size_t i = 0; i < a.cars.size(); ++i) {
-            const auto &x = a.cars[i], &y = b.cars[i];
-            if (std::memcmp(&x.pos, &y.pos, sizeof x.pos) || std::memcmp(&x.vel, &y.vel, sizeof x.vel) ||
-                std::memcmp(&x.spin, &y.spin, sizeof x.spin) || std::memcmp(&x.rot, &y.rot, sizeof x.rot) ||
-                x.boost != y.boost || x.demolished != y.demolished)
-                return false;
-        }
-        return !std::memcmp(&a.ball.pos, &b.ball.pos, sizeof a.ball.pos) &&
-               !std::memcmp(&a.ball.vel, &b.ball.vel, sizeof a.ball.vel) && a.match.blue == b.match.blue &&
-               a.match.orange == b.match.orange && a.match.phase == b.match.phase;
+        return StateFields::FirstDifference(a, b).empty();
     }
     std::unique_ptr<SimWorld> world;
 };
@@ -90,16 +82,30 @@ TEST_F(SimWorldTest, SaveFillsAStateWhoseCarArrayAloneWasSized) {
     s.cars.resize(world->Cars().size()); // as a record filled elsewhere may come: no index arrays
     world->Save(s, 3);
     ASSERT_EQ(s.lastBumped.size(), s.cars.size());
-    ASSERT_EQ(s.carSaved.size(), s.cars.size());
     EXPECT_EQ(s.pads.size(), world->Pads().size());
-    for (size_t i = 0; i < s.cars.size(); ++i) {
-        EXPECT_TRUE(s.carSaved[i]) << i;
+    for (size_t i = 0; i < s.cars.size(); ++i)
         EXPECT_EQ(s.lastBumped[i], -1) << i;
-    }
     SimWorld::State again = world->NewState();
     world->Load(s);
     world->Save(again, 3);
     EXPECT_EQ(world->Compare(s, again, 0).what, "");
+}
+
+TEST_F(SimWorldTest, ANewStateLoadsEveryCarItHolds) {
+    BuildWorld(2);
+    // Filled by hand, as a decoder fills one: never saved from this world.
+    SimWorld::State s = world->NewState();
+    for (size_t i = 0; i < s.cars.size(); ++i) {
+        s.cars[i].pos = {static_cast<float>(i) * 4.0f - 6.0f, 0.05f, 12.0f};
+        s.cars[i].boost = 50.0f + static_cast<float>(i);
+        s.cars[i].maxSpin = GamePhysics::MaxAngularSpeed;
+    }
+    world->Load(s);
+    for (size_t i = 0; i < s.cars.size(); ++i) {
+        const CarController* car = world->Cars()[i].Get();
+        EXPECT_EQ(car->BodyPosition(), s.cars[i].pos) << i;
+        EXPECT_EQ(car->boost, s.cars[i].boost) << i;
+    }
 }
 
 TEST_F(SimWorldTest, CompareBoundaries) {
@@ -118,7 +124,7 @@ TEST_F(SimWorldTest, CompareBoundaries) {
         {[](SimWorld::State& s) { s.lastBumped[0] = 1; }, "blue last bumped"},
         {[](SimWorld::State& s) { s.ballLastTouch = 0; }, "ball last touch"},
         {[](SimWorld::State& s) { s.pads[2].waiting = true; }, "pad 2 waiting"},
-        {[](SimWorld::State& s) { s.pads[1].readyAt = 5; }, "pad 1 ready time"},
+        {[](SimWorld::State& s) { s.pads[1].readyIn = 5; }, "pad 1 ready time"},
         {[](SimWorld::State& s) { s.match.orange = 1; }, "score"},
         {[](SimWorld::State& s) { s.match.timeLeft -= 1; }, "clock"},
         {[](SimWorld::State& s) { s.blast.hitMask = 1; }, "goal blast"},
@@ -209,10 +215,57 @@ TEST_F(SimWorldTest, ReplayReproducesEveryTick) {
     std::vector<SimWorld::State> first, second;
     replay(first);
     replay(second);
+    // The replay is exact, so it is compared exactly: every field of every record, bit for bit.
     for (int t = from + 1; t <= total; ++t) {
-        const SimWorld::Diff d =
-            world->Compare(states[static_cast<size_t>(t)], first[static_cast<size_t>(t)], 0.001f);
-        ASSERT_TRUE(d.Within(0.001f, 0.1f, 0.01f)) << "tick " << t << ": " << d.ToString();
-        ASSERT_TRUE(SameBits(first[static_cast<size_t>(t)], second[static_cast<size_t>(t)])) << "tick " << t;
+        const auto i = static_cast<size_t>(t);
+        ASSERT_EQ(StateFields::FirstDifference(states[i], first[i]), "") << "tick " << t;
+        ASSERT_EQ(StateFields::FirstDifference(first[i], second[i]), "") << "tick " << t;
+    }
+}
+
+TEST_F(SimWorldTest, EveryFieldSurvivesSaveLoadAndStepAndIsCompared) {
+    BuildWorld(2);
+    match->NewMatch();
+    CarControls k;
+    k.throttle = 1;
+    k.boost = true;
+    for (CarController* c : {blue, orange})
+        InputOf(c).Hold(k);
+    for (int i = 0; i < 500; ++i)
+        WorldTick();
+    match->Goal("Orange");
+    for (int i = 0; i < 5; ++i)
+        WorldTick();
+    const int64_t tick = Sim::Tick;
+    SimWorld::State base = world->NewState();
+    world->Save(base, tick);
+    // One step of the world from a state, into out.
+    auto stepFrom = [&](const SimWorld::State& from, SimWorld::State& out) {
+        world->Load(from);
+        Sim::Tick = tick;
+        WorldTick();
+        world->Save(out, Sim::Tick);
+    };
+    for (const StateFields::Field& f : StateFields::All(2, 1)) {
+        SCOPED_TRACE(f.name);
+        SimWorld::State changed = base;
+        f.change(changed);
+        ASSERT_NE(f.read(changed), f.read(base)) << "the change must change something";
+        // Loaded and saved again: the field comes back as it was loaded (else Load or Save skips it).
+        world->Load(base);
+        world->Load(changed);
+        SimWorld::State again = world->NewState();
+        world->Save(again, tick);
+        EXPECT_EQ(f.read(again), f.read(changed));
+        // A step from it does not depend on what the world held before the load.
+        SimWorld::State a = world->NewState(), b = world->NewState();
+        stepFrom(changed, a);
+        world->Load(base);
+        stepFrom(changed, b);
+        EXPECT_EQ(StateFields::FirstDifference(a, b), "");
+        if (f.compared) {
+            const SimWorld::Diff d = world->Compare(base, changed, 0.001f);
+            EXPECT_FALSE(d.Within(0, 0, 0)) << "Compare must see it";
+        }
     }
 }

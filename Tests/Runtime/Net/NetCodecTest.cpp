@@ -63,8 +63,8 @@ TEST(NetCodec, GoldenOffsetsOfAOneVersusOneBody) {
     EXPECT_EQ(F32At(b, 387 + 8), s.ball.spin.z);
     // pads at 399
     EXPECT_EQ(b[399], 2);
-    EXPECT_EQ(F32At(b, 400), s.pads[0].readyAt);
-    EXPECT_EQ(F32At(b, 404), s.pads[0].takenAt);
+    EXPECT_EQ(F32At(b, 400), s.pads[0].readyIn);
+    EXPECT_EQ(F32At(b, 404), s.pads[0].sinceTaken);
     EXPECT_EQ(b[408], 0);
     EXPECT_EQ(b[417], 1);
     // match at 418
@@ -108,7 +108,7 @@ TEST(NetCodec, GoldenOffsetsOfATwoVersusTwoPacket) {
     EXPECT_EQ(p[at + 5 + 167 * 3 + 2], 0) << "car 3 last bumped car 0";
     EXPECT_EQ(p[at + 673 + 3], 3) << "ball last touch car 3";
     EXPECT_EQ(p[at + 733], 34);
-    EXPECT_EQ(F32At(p, at + 734 + 9 * 33 + 4), s.pads[33].takenAt);
+    EXPECT_EQ(F32At(p, at + 734 + 9 * 33 + 4), s.pads[33].sinceTaken);
     EXPECT_EQ(p[at + 1040], 3);
     EXPECT_EQ(p[at + 1062], 1);
     EXPECT_EQ(p[at + 1083], 5);
@@ -129,7 +129,6 @@ TEST(NetCodec, ReadBackIsBitExactAndWritesTheSameBytes) {
     EXPECT_EQ(std::bit_cast<uint32_t>(r.ball.lastHitSpeed), std::bit_cast<uint32_t>(s.ball.lastHitSpeed));
     EXPECT_EQ(r.lastBumped, (std::vector<int>{1, 0}));
     EXPECT_EQ(r.ballLastTouch, 1);
-    EXPECT_EQ(r.carSaved, (std::vector<bool>{true, true})) << "decoded cars load into the world";
     EXPECT_EQ(r.match.winner, "Orange");
     EXPECT_EQ(r.match.phase, MatchManager::Phase::GoalScored);
     EXPECT_TRUE(r.pads[1].waiting);
@@ -374,8 +373,8 @@ TEST_F(StatePacketSweep, AShorterBodyLeavesTheRestOfTheTarget) {
     ASSERT_TRUE(NetCodec::ReadStatePacket(p, target, pads, lead));
     EXPECT_EQ(target.cars[2].pos, small.cars[2].pos);
     EXPECT_EQ(target.cars[3].pos, was.cars[3].pos);
-    EXPECT_EQ(target.pads[3].readyAt, small.pads[3].readyAt);
-    EXPECT_EQ(target.pads[5].readyAt, was.pads[5].readyAt);
+    EXPECT_EQ(target.pads[3].readyIn, small.pads[3].readyIn);
+    EXPECT_EQ(target.pads[5].readyIn, was.pads[5].readyIn);
 }
 
 TEST(NetWriter, AWritePastTheBufferFailsWithoutWriting) {

@@ -13,7 +13,6 @@ inline SimWorld::State Blank(int cars, int pads) {
     SimWorld::State s;
     s.cars.resize(static_cast<size_t>(cars));
     s.lastBumped.assign(static_cast<size_t>(cars), -1);
-    s.carSaved.assign(static_cast<size_t>(cars), false);
     s.pads.resize(static_cast<size_t>(pads));
     return s;
 }
@@ -25,7 +24,6 @@ inline SimWorld::State Make(int cars, int pads, float seed = 1.0f) {
     auto v = [&] { return Vector3{f(), f(), f()}; };
     SimWorld::State s = Blank(cars, pads);
     s.tick = 123456;
-    s.carSaved.assign(static_cast<size_t>(cars), true);
     for (int i = 0; i < cars; ++i) {
         CarController::State& c = s.cars[static_cast<size_t>(i)];
         c.pos = v();
@@ -33,7 +31,7 @@ inline SimWorld::State Make(int cars, int pads, float seed = 1.0f) {
         c.vel = v();
         c.spin = v();
         for (float* x : {&c.boost, &c.maxSpin, &c.jumpTimer, &c.airTimer, &c.flipTime, &c.flipRate,
-                         &c.flipDuration, &c.stuckTime, &c.envContactTime, &c.supersonicHold, &c.bumpCooldown,
+                         &c.flipDuration, &c.stuckTime, &c.sinceContact, &c.supersonicHold, &c.bumpCooldown,
                          &c.knockTimer, &c.demoTimer})
             *x = f();
         for (Vector3* x : {&c.flipAxis, &c.surfaceNormal, &c.envNormal, &c.preVel, &c.preSpin})
@@ -56,8 +54,8 @@ inline SimWorld::State Make(int cars, int pads, float seed = 1.0f) {
     s.ball.lastHitSpeed = f();
     s.ballLastTouch = cars - 1;
     for (int j = 0; j < pads; ++j) {
-        s.pads[static_cast<size_t>(j)].readyAt = f();
-        s.pads[static_cast<size_t>(j)].takenAt = f();
+        s.pads[static_cast<size_t>(j)].readyIn = f();
+        s.pads[static_cast<size_t>(j)].sinceTaken = f();
         s.pads[static_cast<size_t>(j)].waiting = j % 2 == 1;
     }
     s.match.phase = MatchManager::Phase::GoalScored;

@@ -43,20 +43,23 @@ protected:
         car->boost = 0;
         Ticks(2);
         ASSERT_FALSE(pads[0]->Ready());
-        takenAt = pads[0]->Save().takenAt;
+        since = pads[0]->Save().sinceTaken;
         car->Body()->SetPosition({-20, 0.05f, 0});
         Physics::SyncTransforms();
     }
     /// Ticks on to the given time since the pick-up, then one look frame for each pad.
     void RunTo(float seconds, float dt = 1.0f / 60.0f) {
-        while (Sim::Now() < takenAt + seconds)
+        while (since < seconds - 1e-4f) {
             Tick();
+            since += Sim::Dt;
+        }
         for (BoostPadLook* l : looks)
-            l->Step(Sim::Now(), dt);
+            l->Step(since, dt);
     }
     std::vector<BoostPad*> pads;
     std::vector<BoostPadLook*> looks;
-    float takenAt = 0.0f;
+    /// time since the pick-up (s)
+    float since = 0.0f;
 };
 } // namespace
 
@@ -111,11 +114,11 @@ TEST_F(BoostPadLookTest, ABigPadTakenHidesItsOrbsFillsItsRingAndDimsOnlyItsOwnGl
         EXPECT_TRUE(PartOf(0, orb)->ActiveSelf()) << orb;
     Transform& orb = PartOf(0, "Orb")->transform();
     EXPECT_FLOAT_EQ(orb.LocalScale().x, 0.0f) << "the pop starts from nothing";
-    looks[0]->Step(Sim::Now(), 0.6f * BoostPadLook::PopSeconds);
+    looks[0]->Step(since, 0.6f * BoostPadLook::PopSeconds);
     EXPECT_NEAR(orb.LocalScale().x, 1.15f, 1e-4f);
-    looks[0]->Step(Sim::Now(), 0.4f * BoostPadLook::PopSeconds);
+    looks[0]->Step(since, 0.4f * BoostPadLook::PopSeconds);
     EXPECT_FLOAT_EQ(orb.LocalScale().x, 1.0f);
-    looks[0]->Step(Sim::Now(), 0.1f);
+    looks[0]->Step(since, 0.1f);
     EXPECT_FLOAT_EQ(orb.LocalScale().x, 1.0f) << "and stays there";
 }
 
