@@ -53,13 +53,19 @@ int GameLoop::RunWindowed(Window& window, const Options& options) {
     renderer.SetScreenPasses(
         [&](RenderDevice& d, int w, int h) { ui.Draw(d, UiRenderer::Pass::Backdrop, w, h); },
         [&](RenderDevice& d, int w, int h) { ui.Draw(d, UiRenderer::Pass::Overlay, w, h); });
+    // Every program and buffer a frame of the scene needs is made now and at each later load, so
+    // that no draw in play waits for the driver.
+    const auto warmUp = [&] { renderer.WarmUp(window.Width(), window.Height()); };
+    warmUp();
+    const int loaded = SceneManager::SceneLoaded.Subscribe([&](Scene&) { warmUp(); });
     const int hook = FrameLoop::AddHook(FrameLoop::Stage::Render, [&](float) {
         if (last && screenshot) renderer.RequestScreenshot(options.screenshotPath);
         renderer.Render(Camera::main(), window.Width(), window.Height());
     });
     FrameStats stats;
-    Clock::time_point lastFrame = start;
-    Clock::time_point next = start;
+    Clock::time_point lastFrame = Clock::now();
+    Clock::time_point next = lastFrame;
+    bool first = true;
     while (!window.CloseRequested()) {
         const Clock::time_point now = Clock::now();
         last = options.seconds > 0.0 ? std::chrono::duration<double>(now - start).count() >= options.seconds
@@ -68,8 +74,15 @@ int GameLoop::RunWindowed(Window& window, const Options& options) {
         lastFrame = now;
         window.Present();
         stats.Add(std::chrono::duration<double>(Clock::now() - now).count());
-        // Escape ends the windowed run; the game has no pause menu.
-        if (last || Input::Devices().keyboard.IsDown(Key::Escape)) break;
+        // The lobby answers Escape itself (its quit question ends the run); in the arena Escape still ends
+        // the windowed run, as the game has no pause menu yet.
+        const bool lobby = SceneManager::GetSceneByName(GameFlow::LobbyScene) != nullptr;
+        if (last || Application::QuitRequested() || (!lobby && Input::Devices().keyboard.IsDown(Key::Escape)))
+            break;
+        // The first frame starts every object; game time starts after it, so that the second frame
+        // does not run the fixed steps of that start-up.
+        if (first) next = lastFrame = Clock::now();
+        first = false;
 
         // -1 is the platform's default, 60 on the desktop.
         const int fps = Application::targetFrameRate < 0 ? 60 : Application::targetFrameRate;
@@ -84,6 +97,7 @@ int GameLoop::RunWindowed(Window& window, const Options& options) {
         }
     }
     FrameLoop::RemoveHook(hook);
+    SceneManager::SceneLoaded.Unsubscribe(loaded);
     stats.Report();
     if (!screenshot) return 0;
     // A screenshot run is for its picture: without it the run failed.

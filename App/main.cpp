@@ -87,8 +87,8 @@ int Run(const CommandLine::Options& options, const std::vector<std::string>& arg
     StartupHooks::Run(StartupHooks::Stage::BeforeSceneLoad);
     GameTime::Apply();
     // The first scene's creation hooks run here; its Start waits for the first frame, after the hooks.
-    // A build without a lobby scene opens straight in the arena.
-    if (SceneManager::CanLoad(GameFlow::LobbyScene))
+    // A window opens on the lobby; a headless run, or a build without a lobby scene, plays in the arena.
+    if (window && SceneManager::CanLoad(GameFlow::LobbyScene))
         SceneManager::LoadScene(GameFlow::LobbyScene);
     else
         SceneManager::LoadScene(GameFlow::ArenaScene);

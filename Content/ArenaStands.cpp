@@ -97,16 +97,24 @@ std::shared_ptr<Mesh> StandsMesh() {
     return mb.Build("Stands");
 }
 
-/// A standing, cheering spectator of about 50 triangles, feet at the origin.
+/// A standing spectator holding a scarf up in the shirt's colour, feet at the origin. Thousands of
+/// them are drawn every frame, so each is 30 triangles: a body shading from trousers to shirt, a head
+/// and the scarf, none with the bottom face nobody sees.
 std::shared_ptr<Mesh> Figure(Color shirt, const std::string& name) {
     MeshBuilder mb;
-    mb.Box({0, 0.4f, 0}, {0.36f, 0.8f, 0.22f}, Trousers);
-    mb.Box({0, 1.1f, 0}, {0.46f, 0.62f, 0.28f}, shirt);
+    mb.Box({0, 0.71f, 0}, {0.44f, 1.42f, 0.26f}, shirt);
     mb.Box({0, 1.55f, 0}, {0.24f, 0.26f, 0.24f}, Skin);
-    for (float side : {1.0f, -1.0f})
-        mb.Box({side * 0.3f, 1.5f, 0}, {0.11f, 0.55f, 0.11f}, shirt,
-               Quaternion::AngleAxis(side * 20.0f, Vector3::Forward()));
-    return mb.Build(name);
+    mb.Box({0, 1.85f, 0}, {0.7f, 0.12f, 0.08f}, shirt);
+    std::shared_ptr<Mesh> m = mb.Build(name);
+    for (Vertex& v : m->vertices)
+        if (v.position.y < 0.01f) v.color = Trousers;
+    std::vector<uint32_t> kept;
+    for (size_t i = 0; i + 2 < m->indices.size(); i += 3)
+        if (m->vertices[m->indices[i]].normal.y > -0.5f)
+            kept.insert(kept.end(), {m->indices[i], m->indices[i + 1], m->indices[i + 2]});
+    m->indices = std::move(kept);
+    m->MarkChanged();
+    return m;
 }
 } // namespace
 

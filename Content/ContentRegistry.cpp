@@ -2,6 +2,7 @@
 
 #include "Content/ArenaScene.h"
 #include "Content/CosmeticsCatalogue.h"
+#include "Content/LobbyScene.h"
 #include "Content/ShockwaveShader.h"
 #include "Content/SoundBankBuilder.h"
 #include "Content/UiSkinArt.h"
@@ -12,6 +13,7 @@
 void ContentRegistry::Register() {
     // Scene builders are forgotten by SceneManager::Shutdown, so these are registered on every call.
     SceneManager::RegisterBuilder(ArenaScene::Name, &ArenaScene::Build);
+    SceneManager::RegisterBuilder(LobbyScene::Name, &LobbyScene::Build);
     ShockwaveShader::Register();
     Resources::Register<Cosmetics>(Cosmetics::ResourceName, [] { return CosmeticsCatalogue::Build(); });
     Resources::Register<UiSkin>(UiSkin::ResourceName, [] { return UiSkinArt::Build(); });

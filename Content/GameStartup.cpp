@@ -26,6 +26,7 @@
 #include "Runtime/Presentation/BallRoll.h"
 #include "Runtime/Presentation/CarCamera.h"
 #include "Runtime/Presentation/CarLook.h"
+#include "Runtime/Screens/LobbyBackdrop.h"
 #include "Server/EmbeddedLobby.h"
 
 namespace {
@@ -65,6 +66,7 @@ void GameStartup::Register() {
     StartupHooks::Add(Stage::BeforeSceneLoad, "BallPath.ResetStatics", &BallPath::ResetStatics);
     StartupHooks::Add(Stage::BeforeSceneLoad, "CarCamera.ResetShake", &CarCamera::ResetShake);
     StartupHooks::Add(Stage::BeforeSceneLoad, "UiSkin.ResetStatics", &UiSkin::ResetStatics);
+    StartupHooks::Add(Stage::BeforeSceneLoad, "LobbyBackdrop.ResetStatics", &LobbyBackdrop::ResetStatics);
     // The lobby client answers its callers once per frame, at the frame's start.
     StartupHooks::Add(Stage::BeforeSceneLoad, "LobbyClient.Boot", &LobbyClient::Boot);
     // Post-scene stage: load the settings (lite mode is decided there), then apply launch options.
@@ -81,6 +83,11 @@ void GameStartup::Register() {
     // Quitting to the lobby scene leaves the online lobby.
     GameFlow::LeaveLobby = [] { OnlineLobby::Instance().Leave(); };
 
+    // The lite-mode probe measures only while the scene's match is being played.
+    PerfProbe::MatchPlaying = [] {
+        const MatchManager* match = SceneManager::FindObjectOfType<MatchManager>();
+        return match && match->CurrentPhase() == MatchManager::Phase::Playing;
+    };
     // A goal shakes the chase camera.
     GoalBlast::ShakeCamera = &CarCamera::ShakeForGoal;
     // 2v2 copies the arena's cars the way the arena builds them.
@@ -108,4 +115,7 @@ void GameStartup::Register() {
     };
     // Every ball turns its drawn model with its motion.
     BallController::EnsureRoll = [](GameObject& ball) { BallRoll::Ensure(ball); };
+    // An arena built as the lobby's backdrop only strips itself; one loaded for play never does.
+    MatchManager::BackdropLoading = &LobbyBackdrop::BuildingBackdrop;
+    MatchManager::StripBackdrop = &LobbyBackdrop::Strip;
 }

@@ -27,12 +27,15 @@ struct Kind {
     const char* prefix;
     float base, trimIn, pool, ringIn, ringOut, orbY, orb, shell, arc, halo;
     int lights;
+    /// Segments round the flat parts and the hoops, and rings and segments of the spheres: 34 pads
+    /// stand in every view, so each keeps few triangles.
+    int round, sphereRings, sphereSegments;
 };
-constexpr Kind Big{"PadBig", 1.7f, 1.5f, 2.7f, 1.02f, 1.32f, 0.95f, 0.42f, 0.56f, 0.66f, 2.8f, 8};
-constexpr Kind Small{"PadSmall", 0.9f, 0.76f, 1.5f, 0.0f, 0.0f, 0.6f, 0.24f, 0.33f, 0.4f, 1.5f, 4};
+constexpr Kind Big{"PadBig", 1.7f, 1.5f, 2.4f, 1.02f, 1.32f, 0.95f, 0.42f, 0.56f, 0.66f, 2.6f, 8, 32, 9, 14};
+constexpr Kind Small{"PadSmall", 0.9f, 0.76f, 1.4f, 0.0f, 0.0f, 0.6f, 0.24f, 0.33f, 0.4f, 1.4f, 4, 20, 7, 10};
 
 /// Flat disc facing up at height y, its texture square spanning the disc.
-void UvDisc(MeshBuilder& mb, float radius, float y, Color c, int segments = 40) {
+void UvDisc(MeshBuilder& mb, float radius, float y, Color c, int segments) {
     const uint32_t centre = mb.AddVertex({{0, y, 0}, Vector3::Up(), c, {0.5f, 0.5f}});
     for (int i = 0; i < segments; ++i) {
         uint32_t rim[2];
@@ -64,10 +67,10 @@ void UvRing(MeshBuilder& mb, float inner, float outer, float y, Color c, Vector3
 }
 
 /// A thin hoop around the origin, tilted by rot, seen from both sides.
-void Hoop(MeshBuilder& mb, float radius, float width, Quaternion rot, Color c) {
+void Hoop(MeshBuilder& mb, float radius, float width, Quaternion rot, Color c, int segments) {
     for (float side : {1.0f, -1.0f})
         mb.Ring({}, radius - width * 0.5f, radius + width * 0.5f, c,
-                rot * Quaternion::AngleAxis(side > 0 ? 0.0f : 180.0f, Vector3::Right()), 48);
+                rot * Quaternion::AngleAxis(side > 0 ? 0.0f : 180.0f, Vector3::Right()), segments);
 }
 
 /// A square card facing -z, seen from both sides, its texture square across it.
@@ -125,11 +128,11 @@ struct PadMeshes {
     static PadMeshes Make(const Kind& k) {
         PadMeshes m;
         MeshBuilder base;
-        base.Cylinder({0, 0.05f, 0}, k.base, 0.1f, Metal, Quaternion::Identity(), 40);
-        UvDisc(base, k.trimIn - 0.05f, 0.101f, Plate);
+        base.Cylinder({0, 0.05f, 0}, k.base, 0.1f, Metal, Quaternion::Identity(), k.round);
+        UvDisc(base, k.trimIn - 0.05f, 0.101f, Plate, k.round);
         m.base = base.Build(std::string(k.prefix) + "_Base");
         MeshBuilder trims;
-        UvRing(trims, k.trimIn, k.base - 0.04f, 0.105f, Color::White());
+        UvRing(trims, k.trimIn, k.base - 0.04f, 0.105f, Color::White(), Vector3::Up(), k.round);
         m.trims = trims.Build(std::string(k.prefix) + "_NeonTrims");
         MeshBuilder lights;
         for (int i = 0; i < k.lights; ++i) {
@@ -139,19 +142,24 @@ struct PadMeshes {
         }
         m.lights = lights.Build(std::string(k.prefix) + "_BaseLights");
         MeshBuilder pool;
-        UvDisc(pool, k.pool, 0.012f, Color::White());
+        UvDisc(pool, k.pool, 0.012f, Color::White(), k.round);
         m.pool = pool.Build(std::string(k.prefix) + "_LightPool");
         if (k.ringOut > 0.0f) {
             MeshBuilder ring;
-            UvRing(ring, k.ringIn, k.ringOut, 0.115f, Color::White(), Vector3::Up(), 64);
+            UvRing(ring, k.ringIn, k.ringOut, 0.115f, Color::White(), Vector3::Up(), 48);
             m.ring = ring.Build(std::string(k.prefix) + "_RechargeRing");
         }
-        m.orb = MeshBuilder().Sphere({}, k.orb, Color::White(), 12, 18).Build(std::string(k.prefix) + "_Orb");
+        m.orb = MeshBuilder()
+                    .Sphere({}, k.orb, Color::White(), k.sphereRings, k.sphereSegments)
+                    .Build(std::string(k.prefix) + "_Orb");
         MeshBuilder arcs;
-        Hoop(arcs, k.arc, 0.05f, Quaternion::AngleAxis(60.0f, Vector3::Right()), Color::White());
-        Hoop(arcs, k.arc * 0.92f, 0.04f, Quaternion::AngleAxis(-55.0f, Vector3::Forward()), Color::White());
+        Hoop(arcs, k.arc, 0.05f, Quaternion::AngleAxis(60.0f, Vector3::Right()), Color::White(), k.round);
+        Hoop(arcs, k.arc * 0.92f, 0.04f, Quaternion::AngleAxis(-55.0f, Vector3::Forward()), Color::White(),
+             k.round);
         m.arcs = arcs.Build(std::string(k.prefix) + "_OrbEnergyArcs");
-        m.shell = MeshBuilder().Sphere({}, k.shell, Color::White(), 12, 18).Build(std::string(k.prefix) + "_FresnelShell");
+        m.shell = MeshBuilder()
+                      .Sphere({}, k.shell, Color::White(), k.sphereRings, k.sphereSegments)
+                      .Build(std::string(k.prefix) + "_FresnelShell");
         MeshBuilder halo;
         Card(halo, k.halo);
         m.halo = halo.Build(std::string(k.prefix) + "_HaloBillboard");

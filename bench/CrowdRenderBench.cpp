@@ -1,5 +1,6 @@
 // The arena frame drawn by the real GL device at 1280x720, seen through the chase camera as the game
-// starts it: with the crowd, without it, and with lite mode's third of it. Needs a display (run it
+// starts it, on the desktop quality level: with the crowd, without it, and in lite mode (which draws a
+// third of the crowd). Needs a display (run it
 // under xvfb-run); without one it reports the reason and skips.
 #include "Engine/Core/FrameLoop.h"
 #include "Engine/Core/GameObject.h"
@@ -46,7 +47,8 @@ void BM_ArenaFrame1280x720(benchmark::State& state) {
         return;
     }
     const auto mode = static_cast<Crowd>(state.range(0));
-    PerfMode::Lite = mode == Lite;
+    // Lite mode as the game switches it: the smaller single-sample buffer, no shadows, a third of the crowd.
+    PerfMode::Set(mode == Lite, "benchmark");
     SceneRenderer renderer(window->Device());
     // A first frame builds the programs and uploads the meshes.
     renderer.Render(cam, 1280, 720);
@@ -63,7 +65,7 @@ void BM_ArenaFrame1280x720(benchmark::State& state) {
     }
     state.counters["instances"] = instances;
     state.counters["draw_calls"] = draws;
-    PerfMode::Lite = false;
+    PerfMode::Set(false, "benchmark");
     SceneManager::Shutdown();
     window.reset();
     Log::SetConsole(true);

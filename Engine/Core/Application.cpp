@@ -89,6 +89,7 @@ void Application::Reset() {
     graphicsDeviceName = "null";
     screenNeverSleeps = false;
     quitRaised = false;
+    quitRequested = false;
     commandLine.clear();
     extras.clear();
 }

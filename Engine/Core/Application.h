@@ -41,6 +41,12 @@ public:
 
     /// Raises Quitting the first time it is called in a run.
     static void RaiseQuitting();
+    /// Asks the game loop to end the run after the current frame (the player closed the game).
+    static void Quit() { quitRequested = true; }
+    static bool QuitRequested() { return quitRequested; }
     /// Start-up values for everything above except the data folder and the quit listeners (tests).
     static void Reset();
+
+private:
+    static inline bool quitRequested = false;
 };

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+class Scene;
+
 enum class LoadSceneMode { Single, Additive };
 
 /// A scene load in progress. Loads run one at a time in request order. Loading ends at progress 0.9;
@@ -19,6 +21,9 @@ public:
     /// The scene could not be loaded (no builder by its name); such a load is done at once.
     bool Failed() const { return failed; }
     const std::string& SceneName() const { return sceneName; }
+    /// The scene this load built; nullptr before that and for a failed load. Read it in a completion
+    /// callback: a later unload deletes the scene at the end of that frame.
+    Scene* BuiltScene() const { return built; }
     /// Runs fn on the main thread when the load is done; at once when it is done already.
     void OnCompleted(std::function<void()> fn) {
         if (done)
@@ -34,5 +39,6 @@ private:
     float progress = 0.0f;
     bool done = false;
     bool failed = false;
+    Scene* built = nullptr;
     std::vector<std::function<void()>> completed;
 };

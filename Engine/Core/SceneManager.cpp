@@ -23,6 +23,7 @@ std::vector<GameObject*> built;
 int holding = 0;
 std::vector<GameObject*> held;
 std::deque<std::shared_ptr<AsyncOperation>> queue;
+const AsyncOperation* activating = nullptr;
 /// Something was marked for deletion since the last flush; without it the flush has nothing to walk.
 bool destroyPending = false;
 std::map<std::string, SceneManager::Builder>& Builders() {
@@ -33,6 +34,10 @@ std::map<std::string, SceneManager::Builder>& Builders() {
 
 void SceneManager::RegisterBuilder(const std::string& name, Builder builder) {
     Builders()[name] = std::move(builder);
+}
+
+void SceneManager::UnregisterBuilder(const std::string& name) {
+    Builders().erase(name);
 }
 
 bool SceneManager::CanLoad(const std::string& name) {
@@ -111,6 +116,7 @@ Scene* SceneManager::Build(const std::string& name, LoadSceneMode mode) {
     if (mode == LoadSceneMode::Additive && previous && previous->loaded) active = previous;
     // Activation: creation hooks in creation order.
     Activate(made);
+    if (scene.IsLoaded()) SceneLoaded.Raise(scene);
     return &scene;
 }
 
@@ -128,6 +134,10 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
     return op;
 }
 
+const AsyncOperation* SceneManager::ActivatingLoad() {
+    return activating;
+}
+
 int SceneManager::PendingLoads() {
     return static_cast<int>(queue.size());
 }
@@ -140,6 +150,7 @@ void SceneManager::ProcessLoads() {
     if (!op->allowSceneActivation) return;
     queue.pop_front();
     const LoadSceneMode mode = op->mode;
+    activating = op.get();
     if (!CanLoad(op->sceneName)) {
         Log::Warningf("Scene '{}' cannot be loaded: its builder is gone", op->sceneName);
         op->failed = true;
@@ -149,7 +160,7 @@ void SceneManager::ProcessLoads() {
                 if (s->loaded) UnloadScene(*s);
             FlushDestroyed(); // the old scene says goodbye before the new one wakes
         }
-        Build(op->sceneName, mode);
+        op->built = Build(op->sceneName, mode);
     }
     op->progress = 1.0f;
     op->done = true;
@@ -157,6 +168,7 @@ void SceneManager::ProcessLoads() {
     op->completed.clear();
     for (auto& fn : callbacks)
         Guarded(fn, "Completion of the load of scene '{}'", op->sceneName);
+    activating = nullptr;
 }
 
 void SceneManager::UnloadScene(Scene& scene) {
@@ -317,5 +329,6 @@ void SceneManager::Shutdown() {
     persistent.reset();
     active = nullptr;
     queue.clear();
+    activating = nullptr;
     Builders().clear();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "Engine/Core/AsyncOperation.h"
+#include "Engine/Core/Event.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Scene.h"
 
@@ -18,6 +19,8 @@ public:
 
     /// Registers the code that builds the scene called name (replacing an earlier one).
     static void RegisterBuilder(const std::string& name, Builder builder);
+    /// Forgets the builder of that name: the scene can no longer be loaded (a build without it).
+    static void UnregisterBuilder(const std::string& name);
     static bool CanLoad(const std::string& name);
     /// Builds the named scene now. Single unloads every other scene except the persistent one.
     /// Returns nullptr (with a warning) when no builder has that name.
@@ -32,9 +35,16 @@ public:
     static void ProcessLoads();
     /// Loads requested and not yet done.
     static int PendingLoads();
+    /// The queued load whose scene is being built, or whose completion callbacks run, right now;
+    /// nullptr at any other time. Lets a creation hook tell which load made its scene.
+    static const AsyncOperation* ActivatingLoad();
     static Scene& CreateScene(const std::string& name);
     /// Objects of the scene are destroyed at the end of the frame.
     static void UnloadScene(Scene& scene);
+
+    /// Raised by every load once the new scene's objects have had their creation hooks, before the
+    /// first frame that shows it (the renderer builds what the scene will draw).
+    static inline Event<Scene&> SceneLoaded;
 
     static Scene* ActiveScene();
     /// Refused, with a warning, for an unloaded scene.

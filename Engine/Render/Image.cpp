@@ -2,6 +2,7 @@
 
 #include "Engine/Core/Log.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +20,27 @@ Color Image::Pixel(int x, int y) const {
     const uint8_t* p =
         &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+}
+
+Image Image::HalfSize() const {
+    Image out;
+    out.Resize(std::max(1, width / 2), std::max(1, height / 2));
+    if (Empty()) return out;
+    const size_t stride = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < out.height; ++y) {
+        // A side one pixel long reads its one row or column twice.
+        const uint8_t* r0 = &rgba[static_cast<size_t>(std::min(2 * y, height - 1)) * stride];
+        const uint8_t* r1 = &rgba[static_cast<size_t>(std::min(2 * y + 1, height - 1)) * stride];
+        uint8_t* o = &out.rgba[static_cast<size_t>(y) * static_cast<size_t>(out.width) * 4];
+        for (int x = 0; x < out.width; ++x) {
+            const size_t a = static_cast<size_t>(std::min(2 * x, width - 1)) * 4;
+            const size_t b = static_cast<size_t>(std::min(2 * x + 1, width - 1)) * 4;
+            for (size_t c = 0; c < 4; ++c)
+                o[static_cast<size_t>(x) * 4 + c] =
+                    static_cast<uint8_t>((r0[a + c] + r0[b + c] + r1[a + c] + r1[b + c] + 2) / 4);
+        }
+    }
+    return out;
 }
 
 namespace {

@@ -5,18 +5,22 @@
 #include <utility>
 
 namespace {
-// Constant-initialised, so it outlives every mesh a static owns.
-constinit DeviceResourceIds ids;
+// Never destroyed: statics of other files (queued draws, shared primitives) let their meshes go at
+// exit in an order no file controls.
+DeviceResourceIds& Ids() {
+    static auto* ids = new DeviceResourceIds();
+    return *ids;
+}
 } // namespace
 
-Mesh::Mesh(std::string n) : name(std::move(n)), id(ids.Next()) {}
+Mesh::Mesh(std::string n) : name(std::move(n)), id(Ids().Next()) {}
 
 Mesh::~Mesh() {
-    ids.Retire(id);
+    Ids().Retire(id);
 }
 
 std::vector<uint64_t> Mesh::TakeRetiredIds() {
-    return ids.TakeRetired();
+    return Ids().TakeRetired();
 }
 
 void Mesh::MarkChanged() {

@@ -49,6 +49,8 @@ struct FrameConstants {
     Color fogColor = Color::Clear();
     float fogStart = 0.0f;
     float fogEnd = 1.0f;
+    /// Mip levels left off the top of every mipmapped texture: 0 full size, 1 half size.
+    int mipmapLimit = 0;
     /// World to the shadow map's clip space (the light's view and projection).
     Matrix4x4 shadowMatrix;
     /// How much of the direct light a shadow takes away, 0..1; 0 = no shadows this frame.
@@ -89,6 +91,22 @@ struct RenderTarget {
     int height = 0;
     /// Draw into an offscreen buffer of this size instead of the window.
     bool offscreen = false;
+    /// Samples per pixel of an offscreen buffer (multisample anti-aliasing); 1 = one sample.
+    int samples = 1;
+    /// An offscreen buffer with float colour (16 bits a channel) instead of 8 bits: blending keeps
+    /// values above 1 and fine steps; the copy to the window clamps them.
+    bool hdr = false;
+
+    bool operator==(const RenderTarget&) const = default;
+};
+
+/// One program of a shader, drawn with one blend mode: what Prepare builds ahead of play.
+struct ShaderVariant {
+    const Shader* shader = nullptr;
+    /// Sorted, as Material::Keywords gives them.
+    std::vector<std::string> keywords;
+    BlendMode blend = BlendMode::Opaque;
+    bool instanced = false;
 };
 
 /// The graphics back end. The GL device draws; the null device (headless runs) accepts everything and
@@ -113,6 +131,15 @@ public:
     virtual void DrawScreen(const Texture& texture, std::span<const ScreenVertex> triangles) = 0;
     /// The pixels of the current target, top row first; false when the device has none.
     virtual bool ReadPixels(Image& out) = 0;
+    /// Copies the offscreen target drawn since Begin into output (the window, or an 8-bit offscreen
+    /// buffer of output's size), resolving its samples and scaling it with bilinear filtering. Output
+    /// is the current target afterwards: later DrawScreen and ReadPixels go there.
+    virtual void ResolveTo(const RenderTarget& output) = 0;
+    /// Builds the variant's program and draws one small triangle with it into the current target, so
+    /// that neither the program nor the driver's code for that state is made at its first real draw.
+    virtual void Prepare(const ShaderVariant& variant) = 0;
+    /// Programs linked so far (one per shader, keyword set and instancing).
+    virtual int ProgramsBuilt() const = 0;
     virtual void End() = 0;
 };
 
@@ -125,5 +152,8 @@ public:
     void DrawInstanced(const InstancedDraw&) override {}
     void DrawScreen(const Texture&, std::span<const ScreenVertex>) override {}
     bool ReadPixels(Image&) override { return false; }
+    void ResolveTo(const RenderTarget&) override {}
+    void Prepare(const ShaderVariant&) override {}
+    int ProgramsBuilt() const override { return 0; }
     void End() override {}
 };

@@ -7,9 +7,15 @@
 #include "Engine/Render/DebugText.h"
 #include "Engine/Render/Graphics.h"
 #include "Engine/Render/Light.h"
+#include "Engine/Render/QualitySettings.h"
+#include "Engine/Render/RenderSettings.h"
 #include "Engine/Render/Renderer.h"
+#include "Engine/Render/Texture.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
 #include <unordered_map>
 
 namespace {
@@ -37,8 +43,14 @@ private:
     std::unordered_map<const Transform*, Matrix4x4> cache;
 };
 
-FrameConstants FrameFor(const Camera& camera) {
+FrameConstants Plain() {
     FrameConstants f;
+    f.mipmapLimit = QualitySettings::globalTextureMipmapLimit;
+    return f;
+}
+
+FrameConstants FrameFor(const Camera& camera) {
+    FrameConstants f = Plain();
     f.viewProjection = camera.ViewProjection();
     f.cameraPosition = camera.transform().Position();
     f.lightColor = Color::Black();
@@ -99,14 +111,33 @@ void SceneRenderer::Collect(const Camera& camera, FrameDraws& out) {
         out.instanced.push_back(&d);
 }
 
-void SceneRenderer::Draw(Camera& camera, const RenderTarget& target) {
-    camera.SetTargetSize(target.width, target.height);
+RenderTarget SceneRenderer::SceneTarget(const RenderTarget& output) {
+    const RenderSettings* pipeline = RenderSettings::Pipeline();
+    if (!pipeline) return output;
+    const float scale =
+        std::isfinite(pipeline->renderScale) ? std::clamp(pipeline->renderScale, MinScale, MaxScale) : 1.0f;
+    RenderTarget scene = output;
+    scene.width = std::max(1, static_cast<int>(std::lround(static_cast<float>(output.width) * scale)));
+    scene.height = std::max(1, static_cast<int>(std::lround(static_cast<float>(output.height) * scale)));
+    scene.samples = std::max(1, pipeline->msaaSamples);
+    scene.hdr = pipeline->hdr;
+    if (scene == output) return output;
+    scene.offscreen = true;
+    return scene;
+}
+
+void SceneRenderer::DrawScene(Camera& camera, const RenderTarget& output) {
+    const RenderTarget scene = SceneTarget(output);
+    // Screen points are the output's pixels, whatever size the scene's buffer has.
+    camera.SetTargetSize(output.width, output.height);
     Collect(camera, draws);
     stats = {};
+    stats.scene = scene;
     FrameConstants frame = FrameFor(camera);
     stats.shadowCasters = shadows.Render(camera, draws.opaque, device, frame);
-    device.Begin(target, camera.backgroundColor, frame);
-    if (underPass) underPass(device, target.width, target.height);
+    device.Begin(scene, camera.backgroundColor, frame);
+    // Backdrop canvases lie behind the scene: in its buffer, at its size.
+    if (underPass) underPass(device, scene.width, scene.height);
     for (const DrawItem& d : draws.opaque) {
         device.Draw(d);
         stats.drawCalls++;
@@ -123,8 +154,90 @@ void SceneRenderer::Draw(Camera& camera, const RenderTarget& target) {
         stats.drawCalls++;
         stats.triangles += d.mesh->TriangleCount();
     }
+    // Particles belong to the 3D scene: into its buffer, before the copy.
     particles.Render(camera, device, stats);
-    if (overPass) overPass(device, target.width, target.height);
+    if (!(scene == output)) device.ResolveTo(output);
+    // Canvases over the scene at the output's full size.
+    if (overPass) overPass(device, output.width, output.height);
+}
+
+int SceneRenderer::WarmUp(int width, int height) {
+    if (device.IsNull() || width <= 0 || height <= 0) return 0;
+    const auto start = std::chrono::steady_clock::now();
+    const RenderTarget output{width, height, false};
+    const RenderTarget scene = SceneTarget(output);
+    // The frame's own buffers, made and filled once, with the canvases that show (their textures go up).
+    device.Begin(scene, Color::Clear(), Plain());
+    if (underPass) underPass(device, scene.width, scene.height);
+    if (!(scene == output)) device.ResolveTo(output);
+    if (overPass) overPass(device, output.width, output.height);
+    device.End();
+    // The driver's code depends on a buffer's format, not its size: every format a frame may switch
+    // to (this one, and the one-sample 8-bit buffer that cheaper settings draw into) is drawn once in
+    // a corner of that size.
+    constexpr int Corner = 16;
+    std::vector<RenderTarget> formats{{Corner, Corner, scene.offscreen, scene.samples, scene.hdr}};
+    if (scene.offscreen && (scene.samples > 1 || scene.hdr))
+        formats.push_back({Corner, Corner, true, 1, false});
+    int variants = 0, renderers = 0;
+    for (const RenderTarget& format : formats) {
+        device.Begin(format, Color::Clear(), Plain());
+        variants = PrepareShaders();
+        renderers = DrawEveryRenderer();
+        if (format.offscreen) device.ResolveTo({Corner, Corner, false});
+        static const std::shared_ptr<Texture> white = [] {
+            auto t = std::make_shared<Texture>("WarmUpWhite");
+            t->pixels.Resize(1, 1);
+            std::fill(t->pixels.rgba.begin(), t->pixels.rgba.end(), uint8_t{255});
+            return t;
+        }();
+        const ScreenVertex corner[3] = {{{0, 0}, {0, 0}}, {{2, 0}, {1, 0}}, {{0, 2}, {0, 1}}};
+        device.DrawScreen(*white, corner);
+        device.End();
+    }
+    Log::Infof(
+        "RENDER warm-up: {} shader variants and {} renderers in {} buffer formats for {}x{}{}{} in {:.0f} ms",
+        variants, renderers, formats.size(), scene.width, scene.height,
+        scene.samples > 1 ? fmt::format(" x{}", scene.samples) : "", scene.hdr ? " float" : "",
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    return variants;
+}
+
+int SceneRenderer::PrepareShaders() {
+    int variants = 0;
+    for (const Shader* shader : Shader::All()) {
+        const ShaderSource& src = shader->Source();
+        std::vector<BlendMode> blends{src.blend};
+        // Materials of a see-through shader pick either blend.
+        if (RenderQueue::IsTransparent(src.queue) || src.blend != BlendMode::Opaque)
+            blends = {BlendMode::Alpha, BlendMode::Additive};
+        for (const std::vector<std::string>& keywords : shader->KeywordSets())
+            for (bool instanced : {false, true})
+                for (BlendMode blend : blends) {
+                    device.Prepare({shader, keywords, blend, instanced});
+                    ++variants;
+                }
+    }
+    return variants;
+}
+
+int SceneRenderer::DrawEveryRenderer() {
+    // Under the plain view these land anywhere in a picture nobody sees; what counts is that their
+    // meshes are uploaded and their materials' states have been drawn once.
+    int renderers = 0;
+    SceneManager::ForEachComponent(
+        [&](Component& c) {
+            auto* r = dynamic_cast<MeshRenderer*>(&c);
+            if (!r || !r->material || !r->mesh || r->mesh->indices.empty()) return;
+            DrawItem d;
+            d.mesh = r->mesh.get();
+            d.material = r->material.get();
+            d.overrides = r->HasPropertyBlock() ? &r->PropertyBlock() : nullptr;
+            device.Draw(d);
+            ++renderers;
+        },
+        true);
+    return renderers;
 }
 
 void SceneRenderer::DrawOverlays() {
@@ -150,10 +263,11 @@ void SceneRenderer::TakeScreenshot() {
 void SceneRenderer::Render(Camera* camera, int width, int height) {
     const RenderTarget target{width, height, false};
     if (camera)
-        Draw(*camera, target);
+        DrawScene(*camera, target);
     else {
         stats = {};
-        device.Begin(target, Color::Black(), FrameConstants{});
+        stats.scene = target;
+        device.Begin(target, Color::Black(), Plain());
         if (underPass) underPass(device, width, height);
         if (overPass) overPass(device, width, height);
     }
@@ -166,7 +280,7 @@ void SceneRenderer::Render(Camera* camera, int width, int height) {
 
 bool SceneRenderer::RenderToImage(Camera& camera, int width, int height, Image& out) {
     if (width <= 0 || height <= 0) return false;
-    Draw(camera, {width, height, true});
+    DrawScene(camera, {width, height, true});
     DrawOverlays();
     const bool ok = device.ReadPixels(out);
     device.End();

@@ -31,6 +31,8 @@ struct FrameDraws {
 };
 
 struct RenderStats {
+    /// Where the scene was drawn: the output itself, or an offscreen buffer copied to it.
+    RenderTarget scene;
     int drawCalls = 0;
     int instancedCalls = 0;
     int instances = 0;
@@ -42,7 +44,10 @@ struct RenderStats {
 };
 
 /// Draws the loaded scenes through a camera on a device: the opaque pass, the instanced draws, then the
-/// transparent pass sorted back to front, then the particles.
+/// transparent pass sorted back to front, then the particles. The render pipeline's settings
+/// (RenderSettings::Pipeline) decide the scene's buffer: at the render scale, with their samples and
+/// colour format, then copied up to the output; screen drawing (debug text) goes on the output at its
+/// full size.
 class SceneRenderer {
 public:
     /// A drawn world pose for a transform that differs from its simulated one (interpolated physics
@@ -55,8 +60,9 @@ public:
 
     /// Flat drawing over the whole target (the UI canvases), given the target's size in pixels.
     using ScreenPass = std::function<void(RenderDevice& device, int width, int height)>;
-    /// under runs after the clear and before the scene (backdrop canvases), over after the scene and
-    /// before the debug text. Either may be empty.
+    /// under runs after the clear and before the scene (backdrop canvases), in the scene's buffer at
+    /// its size; over after the scene has been copied to the output, at the output's size, before the
+    /// debug text. Either may be empty.
     void SetScreenPasses(ScreenPass under, ScreenPass over) {
         underPass = std::move(under);
         overPass = std::move(over);
@@ -66,6 +72,19 @@ public:
     static void Collect(const Camera& camera, FrameDraws& out);
     /// The drawn world matrix of a transform (pose provider included).
     static Matrix4x4 DrawnMatrix(const Transform& t);
+
+    /// The buffer the scene is drawn into for an output: the output itself when the pipeline asks for
+    /// its full size, one sample and 8-bit colour (or there is no pipeline), else an offscreen one.
+    static RenderTarget SceneTarget(const RenderTarget& output);
+    /// Render scales outside this range are taken as its ends.
+    static constexpr float MinScale = 0.1f, MaxScale = 2.0f;
+
+    /// Builds every variant of every shader (each keyword set, plain and instanced; transparent
+    /// shaders with both blends) and draws every renderer of the loaded scenes once, hidden ones too,
+    /// in the buffer formats a window frame of width x height uses or may switch to, and makes that
+    /// frame's buffers, so that no program, driver code, mesh or buffer is first made during play.
+    /// Nothing is shown. Returns the variants prepared.
+    int WarmUp(int width, int height);
 
     /// Renders into the window's back buffer (without a camera: clears to black), with the frame's debug
     /// text over the scene; then forgets the frame's immediate draws and text.
@@ -87,7 +106,12 @@ public:
     RenderDevice& Device() { return device; }
 
 private:
-    void Draw(Camera& camera, const RenderTarget& target);
+    /// The scene into its buffer, copied to output when that is another one.
+    void DrawScene(Camera& camera, const RenderTarget& output);
+    /// Every shader variant on the device's current target; returns how many.
+    int PrepareShaders();
+    /// Every renderer of the loaded scenes once, hidden ones too; returns how many.
+    int DrawEveryRenderer();
     void DrawOverlays();
     RenderDevice& device;
     ScreenPass underPass, overPass;

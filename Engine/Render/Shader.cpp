@@ -71,6 +71,29 @@ const Shader* Shader::Register(ShaderSource source) {
     return raw;
 }
 
+std::vector<const Shader*> Shader::All() {
+    EnsureBuiltins();
+    std::vector<const Shader*> out;
+    for (const auto& [name, shader] : Shaders().shaders)
+        out.push_back(shader.get());
+    return out;
+}
+
+std::vector<std::vector<std::string>> Shader::KeywordSets() const {
+    std::vector<std::string> known = source.keywords;
+    std::sort(known.begin(), known.end());
+    known.erase(std::unique(known.begin(), known.end()), known.end());
+    std::erase(known, "INSTANCING"); // a draw mode, never a material keyword
+    std::vector<std::vector<std::string>> sets;
+    for (size_t mask = 0; mask < (size_t{1} << known.size()); ++mask) {
+        std::vector<std::string> set;
+        for (size_t i = 0; i < known.size(); ++i)
+            if (mask & (size_t{1} << i)) set.push_back(known[i]);
+        sets.push_back(std::move(set));
+    }
+    return sets;
+}
+
 int Shader::PropertyToID(std::string_view name) {
     PropertyNames& p = Names();
     std::lock_guard lock(p.mutex);

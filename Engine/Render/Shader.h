@@ -45,6 +45,10 @@ public:
     static const Shader* Find(const std::string& name);
     /// Adds or replaces a shader; returns it.
     static const Shader* Register(ShaderSource source);
+    /// Every shader, built-in ones included, by name.
+    static std::vector<const Shader*> All();
+    /// The keyword sets a material of this shader can have, each sorted, the empty set first.
+    std::vector<std::vector<std::string>> KeywordSets() const;
     /// Interned id of a property name; the same name always gives the same id.
     static int PropertyToID(std::string_view name);
     static const std::string& PropertyName(int id);

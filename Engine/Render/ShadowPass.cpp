@@ -102,7 +102,7 @@ int ShadowPass::Render(const Camera& camera, std::span<const DrawItem> opaque, R
     frame.shadowMatrix = fit.lightViewProjection;
     frame.shadowStrength = 1.0f;
     frame.shadowNormalOffset = 1.5f * texel;
-    frame.shadowDepthBias = 0.0006f;
+    frame.shadowDepthBias = 0.0003f;
     frame.shadowDistance = distance;
     return static_cast<int>(map.casters.size());
 }

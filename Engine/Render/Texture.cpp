@@ -5,16 +5,19 @@
 #include <utility>
 
 namespace {
-// Constant-initialised, so it outlives every texture a static owns.
-constinit DeviceResourceIds ids;
+// Never destroyed: statics of other files let their textures go at exit in an order no file controls.
+DeviceResourceIds& Ids() {
+    static auto* ids = new DeviceResourceIds();
+    return *ids;
+}
 } // namespace
 
-Texture::Texture(std::string n) : name(std::move(n)), id(ids.Next()) {}
+Texture::Texture(std::string n) : name(std::move(n)), id(Ids().Next()) {}
 
 Texture::~Texture() {
-    ids.Retire(id);
+    Ids().Retire(id);
 }
 
 std::vector<uint64_t> Texture::TakeRetiredIds() {
-    return ids.TakeRetired();
+    return Ids().TakeRetired();
 }

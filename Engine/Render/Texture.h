@@ -17,7 +17,8 @@ public:
 
     std::string name;
     Image pixels;
-    /// Drawn smaller than stored (UI art at 1.5 texels per unit): the device keeps a mip chain.
+    /// Drawn smaller than stored (UI art at 1.5 texels per unit): the device keeps a mip chain, and the
+    /// quality's mip limit leaves its largest levels off.
     bool mipmaps = false;
 
     uint64_t Id() const { return id; }

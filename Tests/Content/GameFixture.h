@@ -33,6 +33,8 @@ protected:
         MatchManager::KeyPressed = nullptr;
         MatchManager::ApplyCarLook = nullptr;
         MatchManager::ApplyBallLook = nullptr;
+        MatchManager::BackdropLoading = nullptr;
+        MatchManager::StripBackdrop = nullptr;
         LobbyClient::StartEmbedded = nullptr;
         Sim::ResetStatics();
         Physics::ResetSettings();

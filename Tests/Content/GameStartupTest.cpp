@@ -25,7 +25,8 @@ TEST_F(GameStartupTest, RegisteringTwiceLeavesEachHookOnceInStartOrder) {
     EXPECT_EQ(StartupHooks::Names(Stage::BeforeSceneLoad),
               (std::vector<std::string>{"DeviceLog.Boot", "PerfMode.Boot", "GameFlow.ResetStatics",
                                         "GameTime.ResetStatics", "Sim.ResetStatics", "BallPath.ResetStatics",
-                                        "CarCamera.ResetShake", "UiSkin.ResetStatics", "LobbyClient.Boot"}));
+                                        "CarCamera.ResetShake", "UiSkin.ResetStatics", "LobbyBackdrop.ResetStatics",
+                                        "LobbyClient.Boot"}));
     EXPECT_EQ(StartupHooks::Names(Stage::AfterSceneLoad),
               (std::vector<std::string>{"GameSettings.Boot", "LaunchMode.Boot"}));
 }
@@ -117,6 +118,7 @@ TEST_F(GameStartupTest, TheProbeMeasuresTheFirstSecondsOfPlayInTheArena) {
 }
 
 TEST_F(GameStartupTest, QuittingWithoutALobbyRestartsTheMatchInPlace) {
+    SceneManager::UnregisterBuilder(GameFlow::LobbyScene); // a build without the lobby scene
     Start();
     MatchManager* match = Match();
     Frames(60 * 4);

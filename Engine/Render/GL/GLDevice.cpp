@@ -8,8 +8,10 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +29,18 @@ struct GpuMesh {
 struct GpuTexture {
     GLuint id = 0;
     uint32_t version = ~0u;
+    /// Mip levels left off when it was uploaded.
+    int limit = 0;
+};
+
+/// An offscreen buffer of one size, sample count and colour format. One-sample colour is a texture, so
+/// that it can be drawn stretched over another target; multisampled colour is a renderbuffer.
+struct Offscreen {
+    RenderTarget spec;
+    GLuint fbo = 0, color = 0, depth = 0;
+    bool Textured() const { return spec.samples <= 1; }
+    /// Frame serial of its last use; buffers left unused for a while are given back.
+    uint64_t used = 0;
 };
 
 struct Program {
@@ -106,6 +120,24 @@ void main() {
 }
 )";
 
+// One triangle over the whole target, sampling the scene's buffer; colour above 1 is clamped here.
+const char* stretchVertex = R"(#version 330 core
+out vec2 v_UV;
+void main() {
+    vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);
+    v_UV = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+const char* stretchFragment = R"(#version 330 core
+in vec2 v_UV;
+uniform sampler2D u_Scene;
+out vec4 o_Color;
+void main() {
+    o_Color = vec4(clamp(texture(u_Scene, v_UV).rgb, 0.0, 1.0), 1.0);
+}
+)";
+
 class GLDevice final : public RenderDevice {
 public:
     GLDevice() {
@@ -117,6 +149,18 @@ public:
         glCullFace(GL_BACK);
         glEnable(GL_CULL_FACE);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        maxSamples = std::max(1, maxSamples);
+        // A few pixels in the bottom-left corner under an identity view, wound as front faces.
+        for (Vector3 corner :
+             {Vector3{-1.0f, -1.0f, 0.0f}, Vector3{-1.0f, -0.9f, 0.0f}, Vector3{-0.9f, -1.0f, 0.0f}}) {
+            Vertex v;
+            v.position = corner;
+            v.normal = {0.0f, 0.0f, -1.0f};
+            warmMesh.vertices.push_back(v);
+        }
+        warmMesh.indices = {0, 1, 2};
+        warmMesh.MarkChanged();
     }
     ~GLDevice() override {
         for (auto& [id, m] : meshes)
@@ -129,7 +173,10 @@ public:
         if (screen.program) glDeleteProgram(screen.program);
         glDeleteVertexArrays(1, &screen.vao);
         glDeleteBuffers(1, &screen.vbo);
-        DropTarget();
+        if (stretch.program) glDeleteProgram(stretch.program);
+        glDeleteVertexArrays(1, &stretch.vao);
+        for (auto& o : offscreens)
+            Free(*o);
     }
 
     const char* Name() const override { return "gl"; }
@@ -151,13 +198,8 @@ public:
         }
         frame = f;
         ++frameSerial;
-        width = target.width;
-        height = target.height;
-        if (target.offscreen)
-            BindOffscreen(target.width, target.height);
-        else
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, width, height);
+        DropUnused();
+        Bind(target);
         if (frame.shadowStrength > 0.0f) shadowMap.Bind(ShadowUnit);
         glDepthMask(GL_TRUE);
         glClearColor(clear.r, clear.g, clear.b, clear.a);
@@ -238,9 +280,70 @@ public:
         return glGetError() == GL_NO_ERROR;
     }
 
+    void ResolveTo(const RenderTarget& output) override {
+        if (!current || output.width <= 0 || output.height <= 0) return; // the window was drawn already
+        Offscreen* from = current;
+        if (Normalised(output) == from->spec) return;
+        if (!from->Textured()) {
+            // Samples resolve only at the same size and format: into a one-sample copy.
+            RenderTarget single = from->spec;
+            single.samples = 1;
+            Offscreen& mid = Acquire(single);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, from->fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, mid.fbo);
+            glBlitFramebuffer(0, 0, single.width, single.height, 0, 0, single.width, single.height,
+                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            from = &mid;
+        }
+        const GLuint source = from->color;
+        Bind(output);
+        // A drawn triangle rather than a framebuffer blit: the software driver's scaled blits cost
+        // several times what sampling the texture does.
+        if (!StretchProgram()) return;
+        glUseProgram(stretch.program);
+        glUniform1i(stretch.sampler, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, source);
+        glBindVertexArray(stretch.vao);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        SetBlend(BlendMode::Opaque);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+    }
+
+    void Prepare(const ShaderVariant& v) override {
+        if (!v.shader) return;
+        Program* p = ProgramFor(*v.shader, v.keywords, v.instanced);
+        GpuMesh* m = Upload(warmMesh);
+        if (!p || !m) return;
+        const Matrix4x4 identity;
+        glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, identity.Data());
+        p->frame = 0; // the next real draw loads the frame's view again
+        for (const auto& [prop, loc] : p->properties)
+            if (prop->type == ShaderPropertyType::Float)
+                glUniform1f(loc, prop->defaultValue[0]);
+            else
+                glUniform4fv(loc, 1, prop->defaultValue.data());
+        SetBlend(v.blend);
+        glBindVertexArray(m->vao);
+        if (v.instanced) {
+            glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+            glBufferData(GL_ARRAY_BUFFER, sizeof(Matrix4x4), identity.Data(), GL_STREAM_DRAW);
+            glDrawElementsInstanced(GL_TRIANGLES, m->indexCount, GL_UNSIGNED_INT, nullptr, 1);
+        } else {
+            glUniformMatrix4fv(p->model, 1, GL_FALSE, identity.Data());
+            glDrawElements(GL_TRIANGLES, m->indexCount, GL_UNSIGNED_INT, nullptr);
+        }
+    }
+
+    int ProgramsBuilt() const override { return programsBuilt; }
+
     void End() override {
         glBindVertexArray(0);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        current = nullptr;
     }
 
 private:
@@ -300,13 +403,21 @@ private:
         const Image& img = texture.pixels;
         if (img.Empty() || img.rgba.size() != static_cast<size_t>(img.width) * img.height * 4) return 0;
         GpuTexture& t = textures[texture.Id()];
-        if (t.version == texture.Version()) return t.id;
+        const int limit = texture.mipmaps ? std::max(0, frame.mipmapLimit) : 0;
+        if (t.version == texture.Version() && t.limit == limit) return t.id;
         if (!t.id) glGenTextures(1, &t.id);
         glBindTexture(GL_TEXTURE_2D, t.id);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        // The levels left off are never sent: the device keeps only the smaller ones.
+        Image reduced;
+        const Image* top = &img;
+        for (int i = 0; i < limit && (top->width > 1 || top->height > 1); ++i) {
+            reduced = top->HalfSize();
+            top = &reduced;
+        }
         // Rows go up as stored, so texture coordinate v = 0 is the image's top row.
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     img.rgba.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, top->width, top->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     top->rgba.data());
         if (texture.mipmaps) {
             glGenerateMipmap(GL_TEXTURE_2D);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
@@ -317,19 +428,26 @@ private:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         t.version = texture.Version();
+        t.limit = limit;
         return t.id;
+    }
+
+    /// Links a built-in program on first use; after a failure (logged once) it is never tried again.
+    static bool LinkOnce(GLuint& program, bool& failed, const char* vertex, const char* fragment,
+                         const char* what) {
+        if (program) return true;
+        if (failed) return false;
+        std::string log;
+        program = Link(vertex, fragment, log);
+        failed = !program;
+        if (failed) Log::Errorf("RENDER the {} program does not build: {}", what, log);
+        return !failed;
     }
 
     bool ScreenProgram() {
         if (screen.program) return true;
-        if (screen.failed) return false;
-        std::string log;
-        screen.program = Link(screenVertex, screenFragment, log);
-        if (!screen.program) {
-            screen.failed = true;
-            Log::Errorf("RENDER the screen overlay program does not build: {}", log);
+        if (!LinkOnce(screen.program, screen.failed, screenVertex, screenFragment, "screen overlay"))
             return false;
-        }
         screen.size = glGetUniformLocation(screen.program, "u_ScreenSize");
         screen.sampler = glGetUniformLocation(screen.program, "u_Texture");
         glGenVertexArrays(1, &screen.vao);
@@ -350,10 +468,13 @@ private:
     }
 
     Program* Use(const Material& mat, bool instanced) {
-        const Shader& shader = *mat.GetShader();
+        return ProgramFor(*mat.GetShader(), mat.Keywords(), instanced);
+    }
+
+    Program* ProgramFor(const Shader& shader, const std::vector<std::string>& keywords, bool instanced) {
         std::string key = shader.Name();
         std::string defines;
-        for (const std::string& k : mat.Keywords()) {
+        for (const std::string& k : keywords) {
             key += '|' + k;
             defines += "#define " + k + "\n";
         }
@@ -379,6 +500,7 @@ private:
         const std::string head = "#version 330 core\n" + defines;
         std::string log;
         p.id = Link(head + shader.Source().vertex, head + shader.Source().fragment, log);
+        ++programsBuilt;
         if (!p.id) {
             p.failed = true;
             Log::Errorf("RENDER shader '{}' does not build: {}", key, log);
@@ -445,34 +567,98 @@ private:
             glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     }
 
-    void BindOffscreen(int w, int h) {
-        if (!fbo || fboW != w || fboH != h) {
-            DropTarget();
-            glGenFramebuffers(1, &fbo);
-            glGenRenderbuffers(1, &colorRb);
-            glGenRenderbuffers(1, &depthRb);
-            glBindRenderbuffer(GL_RENDERBUFFER, colorRb);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-            glBindRenderbuffer(GL_RENDERBUFFER, depthRb);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb);
-            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-                Log::Errorf("RENDER offscreen target {}x{} is incomplete", w, h);
-            fboW = w;
-            fboH = h;
-        }
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    /// The spec as the device can make it: at least one pixel, samples within the driver's limit.
+    RenderTarget Normalised(RenderTarget t) const {
+        t.width = std::max(1, t.width);
+        t.height = std::max(1, t.height);
+        t.samples = t.offscreen ? std::clamp(t.samples, 1, maxSamples) : 1;
+        if (!t.offscreen) t.hdr = false;
+        return t;
     }
 
-    void DropTarget() {
-        if (!fbo) return;
-        glDeleteFramebuffers(1, &fbo);
-        glDeleteRenderbuffers(1, &colorRb);
-        glDeleteRenderbuffers(1, &depthRb);
-        fbo = colorRb = depthRb = 0;
-        fboW = fboH = 0;
+    void Bind(const RenderTarget& target) {
+        width = target.width;
+        height = target.height;
+        if (target.offscreen) {
+            current = &Acquire(target);
+            glBindFramebuffer(GL_FRAMEBUFFER, current->fbo);
+        } else {
+            current = nullptr;
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        }
+        glViewport(0, 0, width, height);
+    }
+
+    Offscreen& Acquire(const RenderTarget& target) {
+        const RenderTarget spec = Normalised(target);
+        for (auto& o : offscreens)
+            if (o->spec == spec) {
+                o->used = frameSerial;
+                return *o;
+            }
+        auto o = std::make_unique<Offscreen>();
+        o->spec = spec;
+        o->used = frameSerial;
+        glGenFramebuffers(1, &o->fbo);
+        glGenRenderbuffers(1, &o->depth);
+        const GLenum format = spec.hdr ? GL_RGBA16F : GL_RGBA8;
+        const GLsizei samples = o->Textured() ? 0 : spec.samples;
+        if (o->Textured()) {
+            glGenTextures(1, &o->color);
+            glBindTexture(GL_TEXTURE_2D, o->color);
+            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), spec.width, spec.height, 0, GL_RGBA,
+                         spec.hdr ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        } else {
+            glGenRenderbuffers(1, &o->color);
+            glBindRenderbuffer(GL_RENDERBUFFER, o->color);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, spec.width, spec.height);
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, o->depth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, spec.width,
+                                         spec.height);
+        glBindFramebuffer(GL_FRAMEBUFFER, o->fbo);
+        if (o->Textured())
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, o->color, 0);
+        else
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, o->color);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, o->depth);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            Log::Errorf("RENDER offscreen target {}x{} ({} samples{}) is incomplete", spec.width, spec.height,
+                        spec.samples, spec.hdr ? ", float colour" : "");
+        offscreens.push_back(std::move(o));
+        return *offscreens.back();
+    }
+
+    void DropUnused() {
+        // A few frames of grace: a frame may draw through several targets, a test through many sizes.
+        constexpr uint64_t Grace = 8;
+        std::erase_if(offscreens, [&](const std::unique_ptr<Offscreen>& o) {
+            if (o->used + Grace >= frameSerial) return false;
+            Free(*o);
+            return true;
+        });
+    }
+
+    static void Free(Offscreen& o) {
+        glDeleteFramebuffers(1, &o.fbo);
+        if (o.Textured())
+            glDeleteTextures(1, &o.color);
+        else
+            glDeleteRenderbuffers(1, &o.color);
+        glDeleteRenderbuffers(1, &o.depth);
+    }
+
+    bool StretchProgram() {
+        if (stretch.program) return true;
+        if (!LinkOnce(stretch.program, stretch.failed, stretchVertex, stretchFragment, "scene copy"))
+            return false;
+        stretch.sampler = glGetUniformLocation(stretch.program, "u_Scene");
+        glGenVertexArrays(1, &stretch.vao);
+        return true;
     }
 
     std::unordered_map<uint64_t, GpuMesh> meshes;
@@ -483,12 +669,21 @@ private:
         GLint size = -1, sampler = -1;
         bool failed = false;
     } screen;
+    struct {
+        GLuint program = 0, vao = 0;
+        GLint sampler = -1;
+        bool failed = false;
+    } stretch;
     GLuint instanceVbo = 0;
     /// The lit shaders find the shadow map on this texture unit; screen drawing keeps unit 0.
     static constexpr int ShadowUnit = 1;
     GLShadowMap shadowMap;
-    GLuint fbo = 0, colorRb = 0, depthRb = 0;
-    int fboW = 0, fboH = 0;
+    std::vector<std::unique_ptr<Offscreen>> offscreens;
+    /// The offscreen buffer drawn into; nullptr while the window is.
+    Offscreen* current = nullptr;
+    GLint maxSamples = 1;
+    Mesh warmMesh{"DeviceWarmUp"};
+    int programsBuilt = 0;
     int width = 0, height = 0;
     FrameConstants frame;
     uint64_t frameSerial = 0;

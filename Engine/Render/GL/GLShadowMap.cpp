@@ -92,7 +92,7 @@ bool GLShadowMap::Begin(int wanted, const Matrix4x4& lightViewProjection) {
     // Both faces, pushed back by their slope: open meshes cast too, and none shades itself.
     glDisable(GL_CULL_FACE);
     glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(2.0f, 4.0f);
+    glPolygonOffset(1.5f, 2.0f);
     glUseProgram(program);
     glUniformMatrix4fv(lightViewProj, 1, GL_FALSE, lightViewProjection.Data());
     return true;

@@ -201,3 +201,26 @@ TEST_F(SceneLoad, AnUnknownSceneGivesAFailedLoadAtOnce) {
     EXPECT_EQ(SceneManager::PendingLoads(), 0);
     EXPECT_FALSE(SceneManager::CanLoad("Nowhere"));
 }
+
+TEST_F(SceneLoad, EveryLoadAnnouncesItsSceneAfterTheCreationHooksAndBeforeAnyStart) {
+    SimpleScene("Lobby");
+    SimpleScene("Arena");
+    const int sub =
+        SceneManager::SceneLoaded.Subscribe([](Scene& s) { journal.push_back("loaded " + s.Name()); });
+    SceneManager::LoadScene("Lobby");
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"Lobby built", "Lobby.Awake", "Lobby.OnEnable", "loaded Lobby"}));
+    Frames(1);
+    journal.clear();
+    auto op = SceneManager::LoadSceneAsync("Arena", LoadSceneMode::Additive);
+    op->allowSceneActivation = false;
+    Frames(2);
+    EXPECT_FALSE(Has("loaded Arena")) << "a held load has built nothing yet";
+    op->allowSceneActivation = true;
+    Frames(1);
+    SceneManager::SceneLoaded.Unsubscribe(sub);
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"Arena built", "Arena.Awake", "Arena.OnEnable", "loaded Arena"}));
+    Frames(1);
+    EXPECT_TRUE(Has("Arena.Start"));
+}

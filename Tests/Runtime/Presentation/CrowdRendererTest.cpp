@@ -142,7 +142,7 @@ TEST_F(CrowdRendererTest, TheArenaStandsAreFullOfFansOutsideTheArenaDrawnInAHand
     size_t total = 0;
     for (const CrowdRenderer::Group& g : arena->groups) {
         EXPECT_GT(g.positions.size(), 400u) << g.source;
-        EXPECT_LT(g.mesh->TriangleCount(), 80) << "low-poly figures";
+        EXPECT_LE(g.mesh->TriangleCount(), 30) << "low-poly figures";
         total += g.positions.size();
         for (const Vector3& p : g.positions)
             ASSERT_GT(ArenaBounds::Outside(p + Vector3{0, 1, 0}), 10.0f) << "clear of the slabs behind the walls";
