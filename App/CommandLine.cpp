@@ -6,11 +6,30 @@
 
 #include <fmt/format.h>
 
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
 namespace {
-enum class Id { Help, Headless, Seconds, Screenshot, DebugHud, Extra, Lobby, Profile };
+enum class Id {
+    Help,
+    Headless,
+    Seconds,
+    Screenshot,
+    DebugHud,
+    Extra,
+    Lobby,
+    Profile,
+    NetHost,
+    NetJoin,
+    NetQuick,
+    /// the online switches whose values (if any) the launch options read themselves
+    NetSwitch,
+    FreshId,
+};
 
 struct Option {
     Id id;
@@ -19,6 +38,8 @@ struct Option {
     /// the value's placeholder in the usage text; nullptr for a switch
     const char* value;
     const char* help;
+    /// compared ignoring letter case
+    bool anyCase = false;
 };
 
 const std::vector<Option>& Table() {
@@ -31,7 +52,7 @@ const std::vector<Option>& Table() {
         {Id::Seconds,
          {"-seconds"},
          "N",
-         "stop after N seconds: real time in a window, game time headless (400 by default)"},
+         "stop after N seconds: real time in a window or online, else game time (400 by default)"},
         {Id::Screenshot,
          {"-screenshot"},
          "FILE.png",
@@ -49,14 +70,49 @@ const std::vector<Option>& Table() {
          {"--profile"},
          "NAME",
          "the online identity of this process (else $VORBUND_PROFILE, else \"default\")"},
+        {Id::NetHost, {"-nethost"}, nullptr, "host a room on the local network (UDP port 7790) in the arena"},
+        {Id::NetJoin, {"-netjoin"}, "ADDRESS", "join the room of the host at that numeric IPv4 address"},
+        {Id::NetQuick, {"-netquick"}, nullptr, "online quick match: join a waiting quick room or host one"},
+        {Id::NetSwitch, {"-teams2"}, nullptr, "2v2 for -nethost and -netquick (a guest follows its host)"},
+        {Id::NetSwitch, {"-netbot"}, nullptr, "online: a bot drives this device's car"},
+        {Id::NetSwitch, {"-netauto"}, nullptr, "online host: start the match as soon as a guest is seated"},
+        {Id::NetSwitch, {"-netready"}, nullptr, "online guest: mark this device ready in the room"},
+        {Id::NetSwitch,
+         {"-netstart"},
+         "S",
+         "online host: start once every seat has been ready S seconds (not a number: at once)"},
+        {Id::NetSwitch, {"-netmatch"}, "S", "online: every match lasts S seconds (not a number: unchanged)"},
+        {Id::NetSwitch, {"-netsit"}, "TEAM", "online guest: ask once for a free seat of Blue or Orange"},
+        {Id::NetSwitch, {"-netlead"}, nullptr, "online: Blue starts every match one goal up"},
+        {Id::NetSwitch,
+         {"-netping"},
+         "MS",
+         "online test: add a round trip of MS whole milliseconds (0..10000)"},
+        {Id::NetSwitch,
+         {"-netloss"},
+         "FRACTION",
+         "online test: lose this share of unreliable messages (0..1)"},
+        {Id::NetSwitch, {"-nethitch"}, "S", "online guest test: stall 300 ms every S seconds (at least 1)"},
+        {Id::FreshId,
+         {"-vbFreshId"},
+         nullptr,
+         "a new online identity: the device id is made anew (any case)",
+         true},
     };
     return options;
+}
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
 }
 
 const Option* Find(const std::string& arg) {
     for (const Option& o : Table())
         for (const char* name : o.names)
-            if (arg == name) return &o;
+            if (arg == name || (o.anyCase && SameIgnoringCase(arg, name))) return &o;
     return nullptr;
 }
 
@@ -64,6 +120,11 @@ std::string Quoted(const std::string& text) {
     return "'" + Log::Escape(text) + "'";
 }
 } // namespace
+
+bool CommandLine::IsIPv4(const std::string& text) {
+    in_addr address{};
+    return inet_pton(AF_INET, text.c_str(), &address) == 1;
+}
 
 bool CommandLine::ParseSeconds(const std::string& text, double& out) {
     double v = 0.0;
@@ -129,6 +190,21 @@ bool CommandLine::Parse(const std::vector<std::string>& args, Options& out, std:
                 return false;
             }
             o.profile = value;
+            break;
+        case Id::NetHost:
+        case Id::NetQuick:
+            o.online = true;
+            break;
+        case Id::NetJoin:
+            if (!IsIPv4(value)) {
+                error = fmt::format("{} takes a numeric IPv4 address such as 127.0.0.1, not {}", arg,
+                                    Quoted(value));
+                return false;
+            }
+            o.online = true;
+            break;
+        case Id::NetSwitch:
+        case Id::FreshId:
             break;
         case Id::Extra:
             if (const auto eq = value.find('='); eq == 0 || eq == std::string::npos) {

@@ -17,6 +17,8 @@ public:
         std::string lobby;
         /// the online identity profile; "" when not given
         std::string profile;
+        /// -nethost, -netjoin or -netquick: the run plays online
+        bool online = false;
         /// screenshot and seconds, as the windowed run reads them
         GameLoop::Options loop;
     };
@@ -32,4 +34,6 @@ public:
     static std::string Usage();
     /// A strictly read count of seconds: a finite decimal number above 0 and nothing after it.
     static bool ParseSeconds(const std::string& text, double& out);
+    /// A dotted IPv4 address, digits only: a host name would need a look-up that blocks the game.
+    static bool IsIPv4(const std::string& text);
 };

@@ -2,6 +2,7 @@
 
 #include "Engine/Core/Application.h"
 #include "Engine/Core/FrameLoop.h"
+#include "Engine/Core/GameObject.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/Time.h"
@@ -16,6 +17,8 @@
 #include "Runtime/Match/GameFlow.h"
 #include "Runtime/Match/GameTime.h"
 #include "Runtime/Match/MatchManager.h"
+#include "Runtime/Net/NetSim.h"
+#include "Runtime/Screens/PauseMenu.h"
 
 #include <algorithm>
 #include <chrono>
@@ -74,10 +77,12 @@ int GameLoop::RunWindowed(Window& window, const Options& options) {
         lastFrame = now;
         window.Present();
         stats.Add(std::chrono::duration<double>(Clock::now() - now).count());
-        // The lobby answers Escape itself (its quit question ends the run); in the arena Escape still ends
-        // the windowed run, as the game has no pause menu yet.
+        // The lobby and the match's pause menu answer Escape themselves (their quit questions end the
+        // run or go back); anywhere else Escape ends the windowed run.
         const bool lobby = SceneManager::GetSceneByName(GameFlow::LobbyScene) != nullptr;
-        if (last || Application::QuitRequested() || (!lobby && Input::Devices().keyboard.IsDown(Key::Escape)))
+        const bool answered = lobby || PauseMenu::Instance();
+        if (last || Application::QuitRequested() ||
+            (!answered && Input::Devices().keyboard.IsDown(Key::Escape)))
             break;
         // The first frame starts every object; game time starts after it, so that the second frame
         // does not run the fixed steps of that start-up.
@@ -134,4 +139,50 @@ int GameLoop::RunHeadlessMatch(double maxSeconds) {
                    ended ? winner + " wins" : std::string("no winner yet"), match->BlueScore(),
                    match->OrangeScore(), Time::timeAsDouble);
     return 0;
+}
+
+int GameLoop::RunHeadlessOnline(double maxSeconds) {
+    using Clock = std::chrono::steady_clock;
+    bool ended = false;
+    std::string winner;
+    const int endSub = GameEvents::MatchEnd.Subscribe([&](const std::string& w) {
+        ended = true;
+        winner = w;
+    });
+    const int goalSub = GameEvents::Goal.Subscribe(
+        [](const std::string& team, Vector3) { Log::Infof("FLOW goal {}", team); });
+    const Clock::time_point start = Clock::now();
+    const auto period =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60.0));
+    Clock::time_point last = start, next = start;
+    Clock::time_point endedAt{}, stoppedAt{};
+    bool began = false, stopped = false;
+    auto since = [](Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); };
+    while (since(start) < maxSeconds) {
+        const Clock::time_point now = Clock::now();
+        FrameLoop::Frame(std::chrono::duration<double>(now - last).count());
+        last = now;
+        const NetSim* sim = NetSim::Instance();
+        const bool on = sim && sim->On();
+        if (on) began = true;
+        if (began && !on && !stopped) {
+            stopped = true;
+            stoppedAt = Clock::now();
+        }
+        // Nothing to wait for: the launch gave up before a session began.
+        if (!began && !GameObject::Find("NET_LAUNCH") && Time::frameCount > 2) break;
+        if (ended && endedAt == Clock::time_point{}) endedAt = Clock::now();
+        if (ended && since(endedAt) > 1.0) break;
+        if (stopped && since(stoppedAt) > 0.5) break;
+        next += period;
+        if (next < Clock::now() - period) next = Clock::now();
+        std::this_thread::sleep_until(next);
+    }
+    GameEvents::MatchEnd.Unsubscribe(endSub);
+    GameEvents::Goal.Unsubscribe(goalSub);
+    const MatchManager* match = SceneManager::FindObjectOfType<MatchManager>();
+    Log::Infof("FLOW headless online run {}: {} {}-{} after {:.1f} s", ended ? "over" : "stopped",
+               ended ? winner + " wins" : std::string("no winner yet"), match ? match->BlueScore() : 0,
+               match ? match->OrangeScore() : 0, since(start));
+    return began ? 0 : 1;
 }

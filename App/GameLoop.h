@@ -23,4 +23,8 @@ public:
     /// The match in the arena without window or audio, on a simulated clock as fast as the machine
     /// goes: until the match ends (and a moment after) or maxSeconds of game time have passed.
     static int RunHeadlessMatch(double maxSeconds);
+    /// Online play without window or audio, on the real clock (the peer keeps real time): until the
+    /// first online match is over (and a moment after), the session ends, or maxSeconds of real time
+    /// have passed. Each goal is logged as "FLOW goal TEAM". Returns 1 when no session ever began.
+    static int RunHeadlessOnline(double maxSeconds);
 };

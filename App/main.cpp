@@ -95,8 +95,9 @@ int Run(const CommandLine::Options& options, const std::vector<std::string>& arg
     StartupHooks::Run(StartupHooks::Stage::AfterSceneLoad);
 
     const double seconds = options.loop.seconds;
-    return window ? GameLoop::RunWindowed(*window, options.loop)
-                  : GameLoop::RunHeadlessMatch(seconds > 0.0 ? seconds : 400.0);
+    if (window) return GameLoop::RunWindowed(*window, options.loop);
+    if (options.online) return GameLoop::RunHeadlessOnline(seconds > 0.0 ? seconds : 400.0);
+    return GameLoop::RunHeadlessMatch(seconds > 0.0 ? seconds : 400.0);
 }
 } // namespace
 

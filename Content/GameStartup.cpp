@@ -10,6 +10,7 @@
 #include "Engine/UI/UiSkin.h"
 #include "Runtime/Control/BallPath.h"
 #include "Runtime/Control/BotCarInput.h"
+#include "Runtime/Control/TouchControls.h"
 #include "Runtime/Match/BallController.h"
 #include "Runtime/Match/CarController.h"
 #include "Runtime/Match/DeviceLog.h"
@@ -21,12 +22,20 @@
 #include "Runtime/Match/MatchManager.h"
 #include "Runtime/Match/PerfMode.h"
 #include "Runtime/Match/Sim.h"
+#include "Runtime/Net/LobbyRendezvous.h"
+#include "Runtime/Net/NetLaunch.h"
+#include "Runtime/Net/NetLink.h"
+#include "Runtime/Net/NetSim.h"
 #include "Runtime/Net/OnlineLobby.h"
 #include "Runtime/Presentation/BallLook.h"
 #include "Runtime/Presentation/BallRoll.h"
 #include "Runtime/Presentation/CarCamera.h"
 #include "Runtime/Presentation/CarLook.h"
+#include "Runtime/Screens/SettingsMenu.h"
 #include "Runtime/Screens/LobbyBackdrop.h"
+#include "Runtime/Screens/MatchHud.h"
+#include "Runtime/Screens/PauseMenu.h"
+#include "Runtime/Screens/ResultsScreen.h"
 #include "Server/EmbeddedLobby.h"
 
 namespace {
@@ -66,12 +75,17 @@ void GameStartup::Register() {
     StartupHooks::Add(Stage::BeforeSceneLoad, "BallPath.ResetStatics", &BallPath::ResetStatics);
     StartupHooks::Add(Stage::BeforeSceneLoad, "CarCamera.ResetShake", &CarCamera::ResetShake);
     StartupHooks::Add(Stage::BeforeSceneLoad, "UiSkin.ResetStatics", &UiSkin::ResetStatics);
+    StartupHooks::Add(Stage::BeforeSceneLoad, "SettingsMenu.ResetStatics", &SettingsMenu::ResetStatics);
     StartupHooks::Add(Stage::BeforeSceneLoad, "LobbyBackdrop.ResetStatics", &LobbyBackdrop::ResetStatics);
+    StartupHooks::Add(Stage::BeforeSceneLoad, "NetLaunch.ResetStatics", &NetLaunch::ResetStatics);
     // The lobby client answers its callers once per frame, at the frame's start.
     StartupHooks::Add(Stage::BeforeSceneLoad, "LobbyClient.Boot", &LobbyClient::Boot);
     // Post-scene stage: load the settings (lite mode is decided there), then apply launch options.
     StartupHooks::Add(Stage::AfterSceneLoad, "GameSettings.Boot", &GameSettings::Boot);
     StartupHooks::Add(Stage::AfterSceneLoad, "LaunchMode.Boot", &LaunchMode::Boot);
+    StartupHooks::Add(Stage::AfterSceneLoad, "NetLaunch.Boot", &NetLaunch::Boot);
+    // The one settings overlay, kept across scene loads; it reads the record loaded just above.
+    StartupHooks::Add(Stage::AfterSceneLoad, "SettingsMenu.Boot", &SettingsMenu::Boot);
 
     // The settings' master volume is the output's.
     GameSettings::SetMasterVolume = &AudioListener::SetVolume;
@@ -82,12 +96,26 @@ void GameStartup::Register() {
     embeddedStop = Application::Quitting.Subscribe(&EmbeddedLobby::Stop);
     // Quitting to the lobby scene leaves the online lobby.
     GameFlow::LeaveLobby = [] { OnlineLobby::Instance().Leave(); };
-
-    // The lite-mode probe measures only while the scene's match is being played.
-    PerfProbe::MatchPlaying = [] {
-        const MatchManager* match = SceneManager::FindObjectOfType<MatchManager>();
-        return match && match->CurrentPhase() == MatchManager::Phase::Playing;
+    // Online play: the session ends when the player quits to the lobby; the match rules ask it whether
+    // it runs, which team this device drives and for the room once an online match is over.
+    GameFlow::StopNet = [](const std::string& why) {
+        if (NetSim* sim = NetSim::Instance()) sim->StopNet(why);
     };
+    MatchManager::OnlineActive = [] {
+        const NetSim* sim = NetSim::Instance();
+        return sim && sim->On();
+    };
+    MatchManager::OnlineLocalTeam = []() -> std::string {
+        const NetSim* sim = NetSim::Instance();
+        const CarController* car = sim ? sim->MyCar() : nullptr;
+        return car ? car->team : "";
+    };
+    MatchManager::RequestRoom = [] {
+        if (NetSim* sim = NetSim::Instance()) sim->RequestRoom();
+    };
+    // Online rooms are found through the lobby service the game signs in to.
+    NetLink::Rendezvous = []() -> RelayRendezvous* { return &LobbyRendezvous::Shared(); };
+
     // A goal shakes the chase camera.
     GoalBlast::ShakeCamera = &CarCamera::ShakeForGoal;
     // 2v2 copies the arena's cars the way the arena builds them.
@@ -118,4 +146,18 @@ void GameStartup::Register() {
     // An arena built as the lobby's backdrop only strips itself; one loaded for play never does.
     MatchManager::BackdropLoading = &LobbyBackdrop::BuildingBackdrop;
     MatchManager::StripBackdrop = &LobbyBackdrop::Strip;
+    // Every overlay a match needs is made as it starts. The touch controls follow the chase camera's
+    // car and stay hidden in the bot-only launch modes.
+    MatchManager::EnsureAtStart = {&TouchControls::Ensure, &MatchHud::Ensure, &PauseMenu::Ensure,
+                                   &ResultsScreen::Ensure};
+    TouchControls::FindChaseCamera = []() -> Component* {
+        return SceneManager::FindObjectOfType<CarCamera>();
+    };
+    TouchControls::CameraCar = [](Component& c) -> CarController* {
+        auto* cam = dynamic_cast<CarCamera*>(&c);
+        return cam ? cam->car.Get() : nullptr;
+    };
+    LaunchMode::HideTouch = [] {
+        if (TouchControls* touch = TouchControls::Instance()) touch->SetVisible(false);
+    };
 }

@@ -22,6 +22,9 @@ public:
     static inline bool screenNeverSleeps = false;
     /// Raised once when the application quits.
     static inline Event<> Quitting;
+    /// Raised with true when the app goes to the background (a phone) or its window is minimised or
+    /// loses focus (the desktop), with false when it is back; only on a change.
+    static inline Event<bool> Paused;
 
     /// Where settings and logs live: the folder set by SetPersistentDataPath, else $VORBUND_DATA_DIR,
     /// else $XDG_DATA_HOME/vorbund, else ~/.local/share/vorbund. Not created here.

@@ -132,7 +132,7 @@ bool InputControl::Pressed(const InputDevices& devices) const {
     case Device::Keyboard:
         return devices.keyboard.Pressed(static_cast<Key>(index));
     case Device::Mouse:
-        return devices.mouse.Pressed(static_cast<MouseButton>(index));
+        return devices.mouse.BindingPressed(static_cast<MouseButton>(index));
     case Device::Gamepad:
         break;
     }
@@ -147,7 +147,7 @@ Vector2 InputControl::Read(const InputDevices& devices) const {
     case Device::Keyboard:
         return {devices.keyboard.Held(static_cast<Key>(index)) ? 1.0f : 0.0f, 0.0f};
     case Device::Mouse:
-        return {devices.mouse.Held(static_cast<MouseButton>(index)) ? 1.0f : 0.0f, 0.0f};
+        return {devices.mouse.BindingHeld(static_cast<MouseButton>(index)) ? 1.0f : 0.0f, 0.0f};
     case Device::Gamepad:
         break;
     }

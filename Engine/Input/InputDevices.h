@@ -72,6 +72,19 @@ enum class MouseButton : uint8_t { Left, Right, Middle, Count };
 struct Mouse : ButtonSet<MouseButton, static_cast<size_t>(MouseButton::Count)> {
     /// pointer position, pixels from the bottom-left corner of the window
     Vector2 position;
+    /// The left button's last press landed on the UI, which takes it as a pointer: bindings read the
+    /// button as up until it goes down again off the UI, so a click on an on-screen button (even one
+    /// shorter than a frame) is not also a boost.
+    bool leftOnUi = false;
+
+    /// What an input binding sees of the button: Held and Pressed, less a press the UI took.
+    bool BindingHeld(MouseButton b) const { return Held(b) && !TakenByUi(b); }
+    bool BindingPressed(MouseButton b) const { return Pressed(b) && !TakenByUi(b); }
+    bool TakenByUi(MouseButton b) const { return b == MouseButton::Left && leftOnUi; }
+    void Clear() {
+        ButtonSet::Clear();
+        leftOnUi = false;
+    }
 };
 
 /// Every control a gamepad offers, in one numbering: the two-axis sticks, the 0..1 triggers, then the

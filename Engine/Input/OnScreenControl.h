@@ -2,6 +2,7 @@
 #include "Engine/Core/Component.h"
 #include "Engine/Core/Vector2.h"
 #include "Engine/Input/InputDevices.h"
+#include "Engine/UI/PointerHandlers.h"
 
 #include <optional>
 #include <string>
@@ -32,12 +33,14 @@ private:
     bool moved = false;
 };
 
-/// An on-screen button: a press writes 1, a release 0. Presses are not tied to a pointer id; any
-/// release lets it go.
-class OnScreenButton : public OnScreenControl {
+/// An on-screen button: a press writes 1, a release 0, whether they come from the UI event system
+/// or are called directly. Presses are not tied to a pointer id; any release lets it go.
+class OnScreenButton : public OnScreenControl, public IPointerDownHandler, public IPointerUpHandler {
 public:
     using OnScreenControl::OnScreenControl;
 
     void PointerDown() { SendValue(1.0f); }
     void PointerUp() { SendValue(0.0f); }
+    void OnPointerDown(PointerEventData&) override { PointerDown(); }
+    void OnPointerUp(PointerEventData&) override { PointerUp(); }
 };

@@ -1,5 +1,6 @@
 #include "Engine/Input/SdlInput.h"
 
+#include "Engine/Core/Application.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Mathf.h"
 #include "Engine/Input/Input.h"
@@ -25,6 +26,9 @@ bool opened = false;
 std::vector<OpenPad> pads;
 std::vector<Finger> fingers;
 int fallbackWidth = 1280, fallbackHeight = 720;
+/// A window that never had focus (a hidden one, a test display) cannot lose it.
+bool hadFocus = false;
+bool paused = false;
 
 InputDevices& Dev() {
     return Input::Devices();
@@ -230,6 +234,7 @@ void HandleMouseButton(const SDL_MouseButtonEvent& e) {
     switch (e.button) {
     case SDL_BUTTON_LEFT:
         m.Set(MouseButton::Left, down);
+        if (down) m.leftOnUi = false; // the event system decides again for this press
         Input::QueuePointerEvent(
             {PointerEvent::MouseId, down ? PointerPhase::Down : PointerPhase::Up, m.position});
         break;
@@ -264,14 +269,26 @@ void RefreshPads() {
         if (Gamepad* g = Dev().FindGamepad(p.id)) Refresh(*g, p.handle);
 }
 
+void SetPaused(bool on) {
+    if (on == paused) return;
+    paused = on;
+    Application::Paused.Raise(on);
+}
+
 bool HandleWindowEvent(const SDL_WindowEvent& e) {
     switch (e.event) {
     case SDL_WINDOWEVENT_FOCUS_LOST:
+        ReleaseAll();
+        if (hadFocus) SetPaused(true);
+        return true;
     case SDL_WINDOWEVENT_MINIMIZED:
         ReleaseAll();
+        SetPaused(true);
         return true;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+        hadFocus = true;
         RefreshPads();
+        SetPaused(false);
         return true;
     default:
         return false;
@@ -302,6 +319,7 @@ void SdlInput::Close() {
     }
     pads.clear();
     fingers.clear();
+    hadFocus = paused = false;
     SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
     opened = false;
 }
@@ -345,6 +363,10 @@ bool SdlInput::HandleEvent(const SDL_Event& e) {
         return true;
     case SDL_APP_WILLENTERBACKGROUND:
         ReleaseAll();
+        SetPaused(true);
+        return true;
+    case SDL_APP_DIDENTERFOREGROUND:
+        SetPaused(false);
         return true;
     case SDL_WINDOWEVENT:
         return HandleWindowEvent(e.window);

@@ -61,6 +61,15 @@ EventSystem* EventSystem::Current() {
     return current.Get();
 }
 
+EventSystem* EventSystem::Ensure() {
+    if (EventSystem* live = Current()) return live;
+    if (EventSystem* idle = SceneManager::FindObjectOfType<EventSystem>(true)) return idle;
+    GameObject* go = GameObject::Create("EventSystem");
+    auto* made = go->AddComponent<EventSystem>();
+    GameObject::DontDestroyOnLoad(go);
+    return made;
+}
+
 EventSystem::~EventSystem() {
     // Objects deleted at shutdown get no OnDisable: the hook must not outlive this.
     if (hook) FrameLoop::RemoveHook(hook);
@@ -185,6 +194,8 @@ void EventSystem::Process(const PointerEvent& ev) {
             press = HandlerFor(hit, EventKind::PointerClick);
         d.pointerPress = press;
         d.pointerDrag = HandlerFor(hit, EventKind::Drag);
+        // A click on the UI is the UI's, not also the mouse button's binding.
+        if (ev.pointerId == PointerEvent::MouseId) Input::Devices().mouse.leftOnUi = hit != nullptr;
         if (GameObject* drag = d.pointerDrag.Get()) Execute(drag, EventKind::InitializePotentialDrag, d);
         break;
     }

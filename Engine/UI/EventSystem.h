@@ -31,6 +31,9 @@ public:
 
     /// The event system that handles input; nullptr when none is live.
     static EventSystem* Current();
+    /// Makes the one event system, on a root object "EventSystem" kept across scene loads (so that a
+    /// screen that outlives its scene still hears pointers), unless one exists; returns it.
+    static EventSystem* Ensure();
 
     /// Every hit-able graphic under a screen point, topmost first: canvases from the top of the draw
     /// order (those that take pointers), within each the graphics in reverse draw order; only active,

@@ -38,8 +38,7 @@ public:
     // (no lab run, no session to stop, no match restart).
     /// True while the test lab is running a scenario. The game has no test lab yet: nothing sets it.
     static inline std::function<bool()> LabRunning;
-    /// Stops online play, when it runs, with the reason. The game has no online play yet: nothing sets
-    /// it.
+    /// Stops online play, when it runs, with the reason; the game sets it at start-up.
     static inline std::function<void(const std::string& why)> StopNet;
     /// Leaves the online lobby without waiting for the answer; the game sets it at start-up.
     static inline std::function<void()> LeaveLobby;

@@ -57,7 +57,7 @@ public:
     static inline std::function<bool()> BackdropLoading;
     static inline std::function<void(Scene&)> StripBackdrop;
     /// Online play: is a session running, which team this device drives, and asking for the room
-    /// once an online match is over. The game has no online play yet: nothing sets them.
+    /// once an online match is over; the game sets them at start-up.
     static inline std::function<bool()> OnlineActive;
     static inline std::function<std::string()> OnlineLocalTeam;
     static inline std::function<void()> RequestRoom;
@@ -87,6 +87,8 @@ public:
     int OrangeScore() const { return orangeScore; }
     float TimeLeft() const { return timeLeft; }
     bool Overtime() const { return overtime; }
+    /// seconds played in overtime (s)
+    float OvertimeTime() const { return overtimeTime; }
     const std::string& Winner() const { return winner; }
     const std::string& Banner() const { return banner; }
     int KickoffIndex() const { return kickoffIndex; }

@@ -25,7 +25,7 @@ constexpr int FlushOrder = -100;
 
 NetLink& NetLink::Get() {
     static NetLink instance;
-    return instance;
+    return Current ? *Current : instance;
 }
 
 NetLink::~NetLink() {

@@ -36,8 +36,11 @@ public:
     /// lookup yet, so nothing sets it: unset or null, rooms cannot open through the relay.
     static inline std::function<RelayRendezvous*()> Rendezvous;
 
-    /// The one link of the game, made on first use.
+    /// The one link of the game, made on first use; Current instead while it is set.
     static NetLink& Get();
+    /// Tests that run a host and a guest in one process point this at the link of the side whose turn
+    /// it is.
+    static inline NetLink* Current = nullptr;
 
     NetLink() = default;
     ~NetLink();

@@ -23,6 +23,7 @@
 #include "Runtime/Screens/DigitText.h"
 #include "Runtime/Screens/LobbyBackdrop.h"
 #include "Runtime/Screens/LobbyStage.h"
+#include "Runtime/Screens/SettingsMenu.h"
 #include "Runtime/Screens/UiKit.h"
 
 #include <algorithm>
@@ -39,14 +40,15 @@ constexpr Vector2 TabSize{250.0f, 64.0f};
 constexpr float BackgroundAspect = 2400.0f / 1080.0f;
 constexpr float CoverAspect = 16.0f / 9.0f;
 
-// The settings overlay belongs to another screen; until it is part of the game the lobby sees it
-// always closed.
+// The settings overlay is a screen of its own, shared with the pause menu.
 bool SettingsOpen() {
-    return false;
+    return SettingsMenu::IsOpen();
 }
-void ToggleSettings() {}
+void ToggleSettings() {
+    SettingsMenu::Toggle();
+}
 int SettingsClosedFrame() {
-    return -1;
+    return SettingsMenu::ClosedFrame();
 }
 
 std::string Upper(std::string s) {

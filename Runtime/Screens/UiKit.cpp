@@ -35,15 +35,6 @@ GameObject* NewObject(const std::string& name, Transform* parent) {
     if (parent) go->transform().SetParent(parent, false);
     return go;
 }
-
-/// The one event system: kept across scene loads, so that a screen that outlives its scene still
-/// hears pointers.
-void EnsureEventSystem() {
-    if (EventSystem::Current() || SceneManager::FindObjectOfType<EventSystem>(true)) return;
-    GameObject* go = GameObject::Create("EventSystem");
-    go->AddComponent<EventSystem>();
-    GameObject::DontDestroyOnLoad(go);
-}
 } // namespace
 
 std::shared_ptr<::Font> UiKit::Font() {
@@ -61,7 +52,7 @@ Canvas* UiKit::MakeCanvas(const std::string& name, int order, Transform* parent)
     scaler->referenceResolution = {1920.0f, 1080.0f};
     scaler->matchWidthOrHeight = 1.0f;
     go->AddComponent<GraphicRaycaster>();
-    EnsureEventSystem();
+    EventSystem::Ensure();
     return canvas;
 }
 

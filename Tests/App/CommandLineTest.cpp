@@ -55,6 +55,16 @@ TEST(CommandLine, MistakesNameTheArgument) {
         {{"-extra"}, "-extra needs a value"},
         {{"-headless", "-screenshot", "a.png"}, "-headless"},
         {{"-screenshot", "a.png", "-headless"}, "-screenshot reads the window's last frame"},
+        // The online options: the launch reads the test aids' values itself, a join needs an address
+        // that takes no look-up.
+        {{"-netstart", "abc", "-netping", "12.5", "-netloss", "x", "-nethitch", "y", "-netlead"}, ""},
+        {{"-NETHOST"}, "unknown option '-NETHOST'"},
+        {{"-netjoin"}, "-netjoin needs a value"},
+        {{"-netjoin", "localhost"},
+         "-netjoin takes a numeric IPv4 address such as 127.0.0.1, not 'localhost'"},
+        {{"-netjoin", "10.0.0.300"}, "not '10.0.0.300'"},
+        {{"-netjoin", " 10.0.0.3"}, "not ' 10.0.0.3'"},
+        {{"-netsit"}, "-netsit needs a value"},
         // Nothing from the command line reaches the terminal raw.
         {{"-x\x1b[2J"}, "unknown option '-x\\x1b[2J'"},
     };
@@ -95,4 +105,18 @@ TEST(CommandLine, TheUsageHasALineForEveryOption) {
     for (const char* line : {"  -h, -help, --help ", "  -headless ", "  -seconds N ",
                              "  -screenshot FILE.png ", "  -debughud ", "  -extra KEY=VALUE "})
         EXPECT_NE(usage.find(line), std::string::npos) << line;
+}
+
+TEST(CommandLine, OnlineOptionsMakeAnOnlineRun) {
+    for (const auto& [args, online] : std::vector<std::pair<std::vector<std::string>, bool>>{
+             {{"-headless", "-nethost", "-teams2", "-netbot", "-netauto", "-netmatch", "1"}, true},
+             {{"-netjoin", "127.0.0.1", "-netready", "-netsit", "Orange"}, true},
+             {{"-netquick", "-vbFreshId"}, true},
+             {{"-VBFRESHID", "-netlead"}, false},
+         }) {
+        CommandLine::Options o;
+        std::string error;
+        ASSERT_TRUE(CommandLine::Parse(args, o, error)) << error;
+        EXPECT_EQ(o.online, online) << args[0];
+    }
 }

@@ -35,6 +35,7 @@ protected:
         MatchManager::ApplyBallLook = nullptr;
         MatchManager::BackdropLoading = nullptr;
         MatchManager::StripBackdrop = nullptr;
+        MatchManager::EnsureAtStart.clear();
         LobbyClient::StartEmbedded = nullptr;
         Sim::ResetStatics();
         Physics::ResetSettings();

@@ -25,10 +25,12 @@ TEST_F(GameStartupTest, RegisteringTwiceLeavesEachHookOnceInStartOrder) {
     EXPECT_EQ(StartupHooks::Names(Stage::BeforeSceneLoad),
               (std::vector<std::string>{"DeviceLog.Boot", "PerfMode.Boot", "GameFlow.ResetStatics",
                                         "GameTime.ResetStatics", "Sim.ResetStatics", "BallPath.ResetStatics",
-                                        "CarCamera.ResetShake", "UiSkin.ResetStatics", "LobbyBackdrop.ResetStatics",
+                                        "CarCamera.ResetShake", "UiSkin.ResetStatics", "SettingsMenu.ResetStatics",
+                                        "LobbyBackdrop.ResetStatics", "NetLaunch.ResetStatics",
                                         "LobbyClient.Boot"}));
     EXPECT_EQ(StartupHooks::Names(Stage::AfterSceneLoad),
-              (std::vector<std::string>{"GameSettings.Boot", "LaunchMode.Boot"}));
+              (std::vector<std::string>{"GameSettings.Boot", "LaunchMode.Boot", "NetLaunch.Boot",
+                                        "SettingsMenu.Boot"}));
 }
 
 TEST_F(GameStartupTest, AStartAsTheApplicationRunsIt) {

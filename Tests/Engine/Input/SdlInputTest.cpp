@@ -1,4 +1,5 @@
 #include "Engine/Input/SdlInput.h"
+#include "Engine/Core/Application.h"
 #include "Engine/Input/Input.h"
 #include "Engine/Input/InputAction.h"
 #include "Tests/TestSupport.h"
@@ -122,6 +123,34 @@ TEST_F(SdlInputTest, LosingFocusReleasesEverything) {
     ASSERT_EQ(Input::PointerEvents().size(), 2u); // the mouse and the finger are let go
     EXPECT_EQ(Input::PointerEvents()[0].phase, PointerPhase::Up);
     EXPECT_EQ(Input::PointerEvents()[1].phase, PointerPhase::Up);
+}
+
+TEST_F(SdlInputTest, BackgroundMinimiseAndLostFocusReachTheGameAsOneApplicationPause) {
+    std::vector<bool> seen;
+    const int sub = Application::Paused.Subscribe([&](bool on) { seen.push_back(on); });
+    const auto windowEvent = [](SDL_WindowEventID id) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = id;
+        SdlInput::HandleEvent(e);
+    };
+    const auto appEvent = [](Uint32 type) {
+        SDL_Event e{};
+        e.type = type;
+        SdlInput::HandleEvent(e);
+    };
+    windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    EXPECT_TRUE(seen.empty()) << "a window that never had focus (a hidden test window) cannot lose it";
+    windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    EXPECT_TRUE(seen.empty()) << "not paused, so nothing comes back";
+    windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    windowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    EXPECT_EQ(seen, std::vector<bool>{true}) << "once for both";
+    windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    appEvent(SDL_APP_WILLENTERBACKGROUND);
+    appEvent(SDL_APP_DIDENTERFOREGROUND);
+    EXPECT_EQ(seen, (std::vector<bool>{true, false, true, false}));
+    Application::Paused.Unsubscribe(sub);
 }
 
 TEST_F(SdlInputTest, HotPluggedControllerMapsSticksTriggersAndButtons) {

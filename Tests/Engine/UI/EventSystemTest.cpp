@@ -1,3 +1,4 @@
+#include "Engine/Input/InputAction.h"
 #include "Engine/Input/SdlInput.h"
 #include "Engine/UI/Button.h"
 #include "Engine/UI/CanvasGroup.h"
@@ -267,5 +268,34 @@ TEST_F(EventSystemTest, SdlMouseAndFingersReachTheButtonsWhereTheyAreDrawn) {
     mouse(false, 960, 140, SDL_TOUCH_MOUSEID);
     Frames(1);
     EXPECT_EQ(clicks, 2) << "one tap, one click: the mouse copy of the touch is dropped";
+    SdlInput::Close();
+}
+
+// A click on a UI graphic belongs to the UI: a binding to the mouse button reads it as up, so that
+// the same click does not also drive the game; off the UI the button counts as ever.
+TEST_F(EventSystemTest, AMousePressOnTheUiIsNotTheMouseButtonsBinding) {
+    ASSERT_TRUE(SdlInput::Open());
+    SdlInput::SetScreenSize(1920, 1080);
+    Canvas* c = MakeCanvas("C", 0);
+    Box("PANEL", c->transform(), {0, 0}, {200, 200})->raycastTarget = true;
+    InputAction button{"boost", "<Mouse>/leftButton"};
+    button.Enable();
+    const auto mouse = [](bool down, int x, int y) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        SdlInput::HandleEvent(e);
+        Frames(1);
+    };
+    mouse(true, 960, 540);
+    EXPECT_FALSE(button.IsPressed()) << "on the panel";
+    EXPECT_TRUE(Input::Devices().mouse.IsDown(MouseButton::Left)) << "the device itself is held";
+    mouse(false, 960, 540);
+    mouse(true, 100, 100);
+    EXPECT_TRUE(button.IsPressed()) << "off the UI";
+    mouse(false, 100, 100);
+    EXPECT_FALSE(button.IsPressed());
     SdlInput::Close();
 }

@@ -8,6 +8,7 @@
 #include "Engine/Physics/Physics.h"
 #include "Runtime/Match/CarController.h"
 #include "Runtime/Match/Cosmetics.h"
+#include "Runtime/Match/GameFlow.h"
 #include "Runtime/Match/GameTime.h"
 #include "Runtime/Match/MatchManager.h"
 #include "Runtime/Match/Sim.h"
@@ -30,6 +31,8 @@ public:
         MatchManager::ApplyCarLook = nullptr;
         MatchManager::ApplyBallLook = nullptr;
         MatchManager::CloneCar = nullptr;
+        MatchManager::EnsureAtStart.clear();
+        GameFlow::RestartMatch = nullptr;
         StartupHooks::Clear();
         GameTime::ResetStatics();
         Resources::Clear();

@@ -14,6 +14,7 @@
 #include "Runtime/Screens/SafeAreaFit.h"
 #include "Runtime/Screens/UiKit.h"
 #include "Tests/Engine/Render/ScreenFixture.h"
+#include "Tests/Runtime/Screens/UiScreenShot.h"
 
 namespace {
 /// A menu of the kind the screens build: header, buttons, cards, digits, a slider row and a bar, with
@@ -50,21 +51,6 @@ void BuildTestScreen() {
     ConfirmPopup::Ask(ConfirmPopup::QuitGame, {});
 }
 
-void Draw(Window& window, int w, int h, Image& out) {
-    Display::SetSize(w, h);
-    // The safe area follows the display on the next frame's fit; fit now for the picture.
-    for (auto* fit : SceneManager::FindObjectsOfType<SafeAreaFit>()) fit->Fit();
-    GameObject* camGo = GameObject::Find("cam");
-    if (!camGo) {
-        camGo = GameObject::Create("cam");
-        camGo->AddComponent<Camera>()->backgroundColor = {0.2f, 0.3f, 0.25f, 1};
-    }
-    SceneRenderer renderer(window.Device());
-    UiRenderer ui;
-    renderer.SetScreenPasses({}, [&](RenderDevice& d, int tw, int th) { ui.Draw(d, UiRenderer::Pass::Overlay, tw, th); });
-    ASSERT_TRUE(renderer.RenderToImage(*camGo->GetComponent<Camera>(), w, h, out));
-}
-
 /// The share of pixels that the UI changed from the bare background.
 double Covered(const Image& img, Color background) {
     int n = 0;
@@ -87,8 +73,8 @@ TEST_F(Screen, TheKitsTestScreenWithAndWithoutTheSkinAtDesktopAndPhoneAspects) {
         if (skin) ContentRegistry::Register();
         UiSkin::ResetStatics();
         BuildTestScreen();
-        Draw(*window, 1280, 720, desktop);
-        Draw(*window, 1200, 540, phone);
+        DrawUiScreen(*window, 1280, 720, desktop);
+        DrawUiScreen(*window, 1200, 540, phone);
         const std::string look = skin ? "skin" : "placeholders";
         Save(desktop, ("kit-" + look + "-1280x720.png").c_str());
         Save(phone, ("kit-" + look + "-2400x1080-half.png").c_str());

@@ -7,6 +7,7 @@
 #include "Runtime/Match/GameSettings.h"
 #include "Runtime/Screens/ConfirmPopup.h"
 #include "Runtime/Screens/DigitText.h"
+#include "Runtime/Screens/SettingsMenu.h"
 #include "Tests/Runtime/Screens/LobbyFixture.h"
 
 using Screen = LobbyMenu::Screen;
@@ -282,4 +283,22 @@ TEST_F(LobbyTest, TheLoadingBarShowsItsPercentRoundedHalvesToEven) {
         EXPECT_EQ(percent->Value(), row.text) << row.p;
         EXPECT_FLOAT_EQ(fill->fillAmount, row.amount);
     }
+}
+
+TEST_F(LobbyTest, TheSettingsButtonOpensTheOverlayAndItsClosingEscapeIsNotTheLobbys) {
+    Open();
+    LobbyMenu* lobby = PastBoot();
+    ASSERT_EQ(lobby->Current(), Screen::Main);
+    Press(lobby->SettingsButton());
+    ASSERT_TRUE(SettingsMenu::IsOpen());
+    EXPECT_TRUE(GameTime::HeldBy("settings"));
+    Escape();
+    EXPECT_FALSE(SettingsMenu::IsOpen());
+    EXPECT_FALSE(ConfirmPopup::IsOpen()) << "the lobby did not take that Escape as its own";
+    EXPECT_EQ(lobby->Current(), Screen::Main);
+    // Back with the overlay open closes only the overlay.
+    Press(lobby->SettingsButton());
+    lobby->Back();
+    EXPECT_FALSE(SettingsMenu::IsOpen());
+    EXPECT_FALSE(ConfirmPopup::IsOpen());
 }

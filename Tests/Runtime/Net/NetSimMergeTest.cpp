@@ -1,0 +1,97 @@
+// Two lone quick hosts merge through the real lobby service and relay rendezvous: the one whose user
+// id sorts later leaves its room and joins the older one's.
+#include "Engine/Net/EnetTransport.h"
+#include "Runtime/Net/LobbyRendezvous.h"
+#include "Tests/Runtime/Net/NetSimWorld.h"
+#include "Tests/Runtime/Net/OnlineLobbyWorld.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+class NetSimMergeTest : public NetSimWorld {
+protected:
+    void SetUp() override {
+        NetSimWorld::SetUp();
+        ASSERT_NE(server.port, 0) << server.process->Seen();
+        LobbyClient::Shared().allowEmbedded = false;
+        LobbyClient::Shared().SetServer("127.0.0.1", server.port);
+    }
+    void TearDown() override {
+        NetSimWorld::TearDown();
+        OnlineLobby::Instance().Leave();
+        LobbyClient::Shared().Disconnect();
+        LobbyClient::Shared().allowEmbedded = true;
+        OnlineLobby::ResetInstance();
+    }
+    /// Game frames on the real clock until done (or the time is up).
+    static bool FramesUntil(const std::function<bool()>& done, double seconds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(seconds * 1000));
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            Frames(1, 0.05);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    LobbydProcess server;
+};
+} // namespace
+
+TEST_F(NetSimMergeTest, TheLaterOwnerJoinsTheOlderQuickRoom) {
+    Start({}, 1);
+    OnlineLobby& me = OnlineLobby::Instance();
+    bool signedIn = false, opened = false;
+    me.Login([&](bool ok) { signedIn = ok; });
+    ASSERT_TRUE(FramesUntil([&] { return signedIn; }, 10));
+    // Someone who signed in as well and whose id sorts before ours: the older of the two.
+    std::unique_ptr<OnlinePlayer> other;
+    for (int i = 0; i < 24 && !other; ++i) {
+        auto p = std::make_unique<OnlinePlayer>(server.port, "other" + std::to_string(i));
+        ASSERT_TRUE(p->SignIn());
+        if (p->lobby->UserId() < me.UserId()) other = std::move(p);
+    }
+    ASSERT_TRUE(other) << "no id sorted before ours";
+    const auto [otherOk, otherCode] = other->Host(1, true);
+    ASSERT_TRUE(otherOk);
+    EnetTransport otherMatch;
+    ASSERT_TRUE(otherMatch.StartServer(0, 4));
+    LobbyRendezvous otherSide(other->client);
+    ASSERT_TRUE(otherSide.Register(NetLink::SocketName, otherMatch.LocalPort()));
+
+    me.HostRoom(1, true, [&](bool ok, const std::string&) { opened = ok; });
+    ASSERT_TRUE(FramesUntil([&] { return opened; }, 10));
+    LogCapture log;
+    NetSim& sim = NetSim::Ensure();
+    ASSERT_TRUE(sim.BeginHost(true, true));
+    EXPECT_TRUE(sim.Searching());
+
+    // The other room answers the first merge search; our guest's hello reaches its match socket.
+    std::optional<NetHello> hello;
+    ASSERT_TRUE(FramesUntil(
+        [&] {
+            NetTransport::Event e;
+            while (otherMatch.Poll(e))
+                if (e.kind == NetTransport::Event::Kind::Received)
+                    if (auto m = NetMessages::Decode(e.data))
+                        if (auto* h = std::get_if<NetHello>(&*m)) hello = *h;
+            return hello.has_value();
+        },
+        20))
+        << "the merge never reached the older room";
+    EXPECT_EQ(hello->Version, NetProtocol::Version);
+    EXPECT_EQ(sim.GetRole(), NetSim::Role::Guest);
+    std::vector<std::string> order;
+    for (const auto& l : log.lines)
+        for (const char* step : {"NET quick: another player is searching too (room ",
+                                 "NET stopped: joining another quick game", "NET CONNECTING ONLINE",
+                                 "NET connected to the host"})
+            if (l.text.rfind(step, 0) == 0) order.push_back(step);
+    EXPECT_EQ(order, (std::vector<std::string>{"NET quick: another player is searching too (room ",
+                                               "NET stopped: joining another quick game",
+                                               "NET CONNECTING ONLINE", "NET connected to the host"}));
+    EXPECT_EQ(Logged(log, "NET quick: another player is searching too (room " + otherCode + "), joining their game"),
+              1);
+    otherMatch.Stop();
+}
