@@ -113,6 +113,10 @@ void GameStartup::Register() {
     MatchManager::RequestRoom = [] {
         if (NetSim* sim = NetSim::Instance()) sim->RequestRoom();
     };
+    // REMATCH in an online match takes everyone back to the room.
+    ResultsScreen::BackToRoom = [] {
+        if (NetSim* sim = NetSim::Instance()) sim->BackToRoom();
+    };
     // Online rooms are found through the lobby service the game signs in to.
     NetLink::Rendezvous = []() -> RelayRendezvous* { return &LobbyRendezvous::Shared(); };
 

@@ -39,9 +39,7 @@ struct Entry {
     Component* c;
     bool operator<(const Entry& o) const { return order != o.order ? order < o.order : id < o.id; }
 };
-struct HookList {
-    std::vector<Entry> items;
-};
+using HookList = std::vector<Entry>;
 HookList fixedList, updateList, lateList;
 /// Live components that have not had their Start.
 HookList pendingStarts;
@@ -50,13 +48,13 @@ std::vector<std::vector<Component*>> buffers;
 int depth = 0;
 
 void Insert(HookList& list, Entry e) {
-    auto at = std::lower_bound(list.items.begin(), list.items.end(), e);
-    if (at == list.items.end() || at->c != e.c) list.items.insert(at, e);
+    auto at = std::lower_bound(list.begin(), list.end(), e);
+    if (at == list.end() || at->c != e.c) list.insert(at, e);
 }
 
 void Remove(HookList& list, Entry e) {
-    auto at = std::lower_bound(list.items.begin(), list.items.end(), e);
-    if (at != list.items.end() && at->c == e.c) list.items.erase(at);
+    auto at = std::lower_bound(list.begin(), list.end(), e);
+    if (at != list.end() && at->c == e.c) list.erase(at);
 }
 
 /// Copies a list into this depth's buffer.
@@ -64,15 +62,15 @@ std::vector<Component*>& Snapshot(const HookList& list) {
     if (static_cast<int>(buffers.size()) <= depth) buffers.resize(depth + 1);
     std::vector<Component*>& out = buffers[depth];
     out.clear();
-    for (const Entry& e : list.items)
+    for (const Entry& e : list)
         out.push_back(e.c);
     return out;
 }
 
 /// The update hooks are for components that have had their Start. A component whose hook turns out
 /// to be the empty base one leaves the list after the walk.
-void RunUpdates(HookList& list, void (Component::*hook)(), const char* hookName, bool (*runs)(const Component&),
-                uint8_t (*idle)(const Component&)) {
+void RunUpdates(HookList& list, void (Component::*hook)(), const char* hookName,
+                bool (*runs)(const Component&), uint8_t (*idle)(const Component&)) {
     std::vector<Component*>& walk = Snapshot(list);
     ++depth;
     bool anyIdle = false;
@@ -82,7 +80,7 @@ void RunUpdates(HookList& list, void (Component::*hook)(), const char* hookName,
             anyIdle = anyIdle || idle(*c);
         }
     --depth;
-    if (anyIdle) std::erase_if(list.items, [&](const Entry& e) { return idle(*e.c) != 0; });
+    if (anyIdle) std::erase_if(list, [&](const Entry& e) { return idle(*e.c) != 0; });
 }
 } // namespace
 
@@ -110,35 +108,36 @@ void FrameLoop::Reset() {
 }
 
 void FrameLoop::NoteLive(Component& c) {
+    if (!c.live) {
+        Unlist(c);
+        return;
+    }
     if (!c.listed) c.lateOrder = c.LateUpdateOrder();
     c.listed = true;
     const Entry plain{0, c.InstanceId(), &c};
     const Entry late{c.lateOrder, c.InstanceId(), &c};
-    if (!c.live) {
-        Remove(pendingStarts, plain);
-        Remove(fixedList, plain);
-        Remove(updateList, plain);
-        Remove(lateList, late);
-        return;
-    }
     if (!c.started) Insert(pendingStarts, plain);
     if (!(c.idleHooks & Component::IdleFixed)) Insert(fixedList, plain);
     if (!(c.idleHooks & Component::IdleUpdate)) Insert(updateList, plain);
     if (!(c.idleHooks & Component::IdleLate)) Insert(lateList, late);
 }
 
-void FrameLoop::Forget(Component& c) {
+void FrameLoop::Unlist(Component& c) {
     const Entry plain{0, c.InstanceId(), &c};
     Remove(pendingStarts, plain);
     Remove(fixedList, plain);
     Remove(updateList, plain);
     Remove(lateList, Entry{c.lateOrder, c.InstanceId(), &c});
+}
+
+void FrameLoop::Forget(Component& c) {
+    Unlist(c);
     c.listed = false;
 }
 
 void FrameLoop::RunStarts() {
     // Round again for components that a Start made, so that they too start before the next update.
-    for (int round = 0; round < 16 && !pendingStarts.items.empty(); ++round) {
+    for (int round = 0; round < 16 && !pendingStarts.empty(); ++round) {
         std::vector<Component*>& walk = Snapshot(pendingStarts);
         ++depth;
         bool any = false;

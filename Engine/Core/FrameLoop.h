@@ -41,6 +41,8 @@ private:
     static void NoteLive(Component& c);
     /// A component is being deleted.
     static void Forget(Component& c);
+    /// Takes a component out of every hook list.
+    static void Unlist(Component& c);
 
     static void RunStarts();
     static bool Runs(const Component& c);

@@ -26,8 +26,6 @@ public:
     /// its header and the lines held since Listen, and listens to the engine log. Only a regular file
     /// is opened (a pipe or link in its place is refused with a warning). Does nothing when open.
     static void Boot();
-    /// Nothing to do: the file opens at start-up. Kept for callers that make sure of it.
-    static void Ensure() {}
     /// Path of the open file; "" until opened.
     static std::string PathNow();
     /// Whether a message of this level and text goes into the file.

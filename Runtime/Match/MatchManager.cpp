@@ -10,7 +10,6 @@
 #include "Runtime/Match/BallController.h"
 #include "Runtime/Match/CarController.h"
 #include "Runtime/Match/Cosmetics.h"
-#include "Runtime/Match/DeviceLog.h"
 #include "Runtime/Match/GameEvents.h"
 #include "Runtime/Match/GameFlow.h"
 #include "Runtime/Match/GamePhysics.h"
@@ -73,7 +72,6 @@ void MatchManager::Start() {
     for (const auto& ensure : EnsureAtStart)
         if (ensure) ensure();
     PerfProbe::Ensure();
-    DeviceLog::Ensure();
     if (GameFlow::LabRunning && GameFlow::LabRunning())
         KickoffAt(0);
     else if (GameFlow::Next != GameFlow::Mode::FreePlay)

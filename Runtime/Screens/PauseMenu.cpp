@@ -18,6 +18,7 @@
 #include "Runtime/Presentation/CarCamera.h"
 #include "Runtime/Screens/ConfirmPopup.h"
 #include "Runtime/Screens/ResultsScreen.h"
+#include "Runtime/Screens/SettingsMenu.h"
 #include "Runtime/Screens/UiKit.h"
 
 namespace {
@@ -27,9 +28,6 @@ bool Live(const Component* c) {
     return c && !c->IsDestroying() && !c->gameObject().IsDestroying();
 }
 
-bool SettingsShowing() {
-    return PauseMenu::SettingsOpen && PauseMenu::SettingsOpen();
-}
 } // namespace
 
 void PauseMenu::Ensure() {
@@ -141,7 +139,7 @@ void PauseMenu::Open() {
 }
 
 void PauseMenu::Close() {
-    if (SettingsShowing() && ToggleSettings) ToggleSettings();
+    if (SettingsMenu::IsOpen()) SettingsMenu::Toggle();
     isOpen = false;
     if (menu) menu->SetActive(false);
     GameTime::Hold(HoldName, false);
@@ -153,7 +151,7 @@ void PauseMenu::Restart() {
 }
 
 void PauseMenu::OpenSettings() {
-    if (!SettingsShowing() && ToggleSettings) ToggleSettings();
+    if (!SettingsMenu::IsOpen()) SettingsMenu::Toggle();
 }
 
 void PauseMenu::Quit() {
@@ -191,8 +189,10 @@ bool PauseMenu::ButtonVisible() const {
 void PauseMenu::Update() {
     const bool toggle = TogglePressed();
     // The question on top takes its own Escape; a pad's Start must not slip the menu from under it.
-    const bool settingsClosedNow = SettingsClosedFrame && SettingsClosedFrame() == Time::frameCount;
-    if (toggle && !SettingsShowing() && !settingsClosedNow && !ConfirmPopup::IsOpen()) Toggle();
+    // The Escape that closed the settings overlay this frame was the overlay's.
+    if (toggle && !SettingsMenu::IsOpen() && SettingsMenu::ClosedFrame() != Time::frameCount &&
+        !ConfirmPopup::IsOpen())
+        Toggle();
     if (Input::KeyPressed(Key::V)) SwitchView();
 }
 

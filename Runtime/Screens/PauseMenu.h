@@ -4,7 +4,6 @@
 #include "Engine/Core/Vector2.h"
 
 #include <array>
-#include <functional>
 
 class Button;
 class Canvas;
@@ -33,15 +32,6 @@ public:
     /// y of RESUME, RESTART, SETTINGS and QUIT TO LOBBY
     static constexpr std::array<float, 4> BtnY{176.0f, 20.0f, -132.0f, -284.0f};
     static constexpr float VeilAlpha = 0.55f;
-
-    // The settings overlay, reached through hooks that its screen sets at start-up; unset, there is
-    // no overlay: it is never open and never closed a frame ago.
-    /// The settings overlay is showing.
-    static inline std::function<bool()> SettingsOpen;
-    /// Opens the overlay when closed, closes it when open.
-    static inline std::function<void()> ToggleSettings;
-    /// The frame number in which the overlay last closed (its Escape is not ours).
-    static inline std::function<int()> SettingsClosedFrame;
 
     /// Makes "PAUSE_MENU" in the match's scene when no live menu exists and a match does.
     static void Ensure();

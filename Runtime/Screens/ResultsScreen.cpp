@@ -7,6 +7,7 @@
 #include "Engine/UI/Canvas.h"
 #include "Engine/UI/RectTransform.h"
 #include "Engine/UI/UiImage.h"
+#include "Runtime/Control/TouchControls.h"
 #include "Runtime/Match/Cosmetics.h"
 #include "Runtime/Match/GameEvents.h"
 #include "Runtime/Match/GameFlow.h"
@@ -187,7 +188,7 @@ void ResultsScreen::Hide() {
 
 void ResultsScreen::ShowCovered(bool on) {
     if (PauseMenu* pause = PauseMenu::Instance()) pause->SetButtonVisible(on);
-    if (SetTouchVisible) SetTouchVisible(on);
+    if (TouchControls* touch = TouchControls::Instance()) touch->SetVisible(on);
 }
 
 void ResultsScreen::Rematch() {

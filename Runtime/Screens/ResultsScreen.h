@@ -45,9 +45,7 @@ public:
     static constexpr Vector2 WaitPos{0.0f, -250.0f};
     static constexpr Vector2 WaitSize{560.0f, 44.0f};
 
-    // Hooks into the higher layers, set at start-up; an unset one is skipped.
-    /// Shows or hides the touch overlay.
-    static inline std::function<void(bool)> SetTouchVisible;
+    // A hook into online play, set at start-up.
     /// Online REMATCH: everyone back to the room. Unset (no net simulation), REMATCH only hides.
     static inline std::function<void()> BackToRoom;
 

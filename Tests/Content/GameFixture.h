@@ -10,6 +10,7 @@
 #include "Runtime/Match/GoalBlast.h"
 #include "Runtime/Match/MatchManager.h"
 #include "Runtime/Match/Sim.h"
+#include "Runtime/Screens/ResultsScreen.h"
 #include "Tests/Runtime/Match/ServiceTest.h"
 
 #include <string>
@@ -36,6 +37,7 @@ protected:
         MatchManager::BackdropLoading = nullptr;
         MatchManager::StripBackdrop = nullptr;
         MatchManager::EnsureAtStart.clear();
+        ResultsScreen::BackToRoom = nullptr;
         LobbyClient::StartEmbedded = nullptr;
         Sim::ResetStatics();
         Physics::ResetSettings();

@@ -36,9 +36,9 @@ struct GpuTexture {
 /// An offscreen buffer of one size, sample count and colour format. One-sample colour is a texture, so
 /// that it can be drawn stretched over another target; multisampled colour is a renderbuffer.
 struct Offscreen {
-    RenderTarget spec;
+    RenderTarget shape;
     GLuint fbo = 0, color = 0, depth = 0;
-    bool Textured() const { return spec.samples <= 1; }
+    bool Textured() const { return shape.samples <= 1; }
     /// Frame serial of its last use; buffers left unused for a while are given back.
     uint64_t used = 0;
 };
@@ -283,10 +283,10 @@ public:
     void ResolveTo(const RenderTarget& output) override {
         if (!current || output.width <= 0 || output.height <= 0) return; // the window was drawn already
         Offscreen* from = current;
-        if (Normalised(output) == from->spec) return;
+        if (Normalised(output) == from->shape) return;
         if (!from->Textured()) {
             // Samples resolve only at the same size and format: into a one-sample copy.
-            RenderTarget single = from->spec;
+            RenderTarget single = from->shape;
             single.samples = 1;
             Offscreen& mid = Acquire(single);
             glBindFramebuffer(GL_READ_FRAMEBUFFER, from->fbo);
@@ -567,7 +567,8 @@ private:
             glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     }
 
-    /// The spec as the device can make it: at least one pixel, samples within the driver's limit.
+    /// The requested target as this device can make it: at least one pixel, samples within the driver's
+    /// limit.
     RenderTarget Normalised(RenderTarget t) const {
         t.width = std::max(1, t.width);
         t.height = std::max(1, t.height);
@@ -590,24 +591,24 @@ private:
     }
 
     Offscreen& Acquire(const RenderTarget& target) {
-        const RenderTarget spec = Normalised(target);
+        const RenderTarget shape = Normalised(target);
         for (auto& o : offscreens)
-            if (o->spec == spec) {
+            if (o->shape == shape) {
                 o->used = frameSerial;
                 return *o;
             }
         auto o = std::make_unique<Offscreen>();
-        o->spec = spec;
+        o->shape = shape;
         o->used = frameSerial;
         glGenFramebuffers(1, &o->fbo);
         glGenRenderbuffers(1, &o->depth);
-        const GLenum format = spec.hdr ? GL_RGBA16F : GL_RGBA8;
-        const GLsizei samples = o->Textured() ? 0 : spec.samples;
+        const GLenum format = shape.hdr ? GL_RGBA16F : GL_RGBA8;
+        const GLsizei samples = o->Textured() ? 0 : shape.samples;
         if (o->Textured()) {
             glGenTextures(1, &o->color);
             glBindTexture(GL_TEXTURE_2D, o->color);
-            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), spec.width, spec.height, 0, GL_RGBA,
-                         spec.hdr ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE, nullptr);
+            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), shape.width, shape.height, 0, GL_RGBA,
+                         shape.hdr ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE, nullptr);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -615,11 +616,11 @@ private:
         } else {
             glGenRenderbuffers(1, &o->color);
             glBindRenderbuffer(GL_RENDERBUFFER, o->color);
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, spec.width, spec.height);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, shape.width, shape.height);
         }
         glBindRenderbuffer(GL_RENDERBUFFER, o->depth);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, spec.width,
-                                         spec.height);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, shape.width,
+                                         shape.height);
         glBindFramebuffer(GL_FRAMEBUFFER, o->fbo);
         if (o->Textured())
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, o->color, 0);
@@ -627,8 +628,8 @@ private:
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, o->color);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, o->depth);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-            Log::Errorf("RENDER offscreen target {}x{} ({} samples{}) is incomplete", spec.width, spec.height,
-                        spec.samples, spec.hdr ? ", float colour" : "");
+            Log::Errorf("RENDER offscreen target {}x{} ({} samples{}) is incomplete", shape.width,
+                        shape.height, shape.samples, shape.hdr ? ", float colour" : "");
         offscreens.push_back(std::move(o));
         return *offscreens.back();
     }

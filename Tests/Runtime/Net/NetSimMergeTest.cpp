@@ -42,15 +42,24 @@ protected:
 TEST_F(NetSimMergeTest, TheLaterOwnerJoinsTheOlderQuickRoom) {
     Start({}, 1);
     OnlineLobby& me = OnlineLobby::Instance();
-    bool signedIn = false, opened = false;
-    me.Login([&](bool ok) { signedIn = ok; });
-    ASSERT_TRUE(FramesUntil([&] { return signedIn; }, 10));
-    // Someone who signed in as well and whose id sorts before ours: the older of the two.
+    bool opened = false;
+    // Someone who signed in as well and whose id sorts before ours: the older of the two. Ids are
+    // random, so when ours sorts near the start we take a fresh one.
     std::unique_ptr<OnlinePlayer> other;
-    for (int i = 0; i < 24 && !other; ++i) {
-        auto p = std::make_unique<OnlinePlayer>(server.port, "other" + std::to_string(i));
-        ASSERT_TRUE(p->SignIn());
-        if (p->lobby->UserId() < me.UserId()) other = std::move(p);
+    for (int round = 0; round < 6 && !other; ++round) {
+        if (round > 0) {
+            LobbyClient::Shared().Disconnect();
+            Application::SetCommandLine({"-vbFreshId"});
+        }
+        bool signedIn = false;
+        me.Login([&](bool ok) { signedIn = ok; });
+        ASSERT_TRUE(FramesUntil([&] { return signedIn; }, 10));
+        Application::SetCommandLine({});
+        for (int i = 0; i < 8 && !other; ++i) {
+            auto p = std::make_unique<OnlinePlayer>(server.port, fmt::format("other{}x{}", round, i));
+            ASSERT_TRUE(p->SignIn());
+            if (p->lobby->UserId() < me.UserId()) other = std::move(p);
+        }
     }
     ASSERT_TRUE(other) << "no id sorted before ours";
     const auto [otherOk, otherCode] = other->Host(1, true);
@@ -84,14 +93,15 @@ TEST_F(NetSimMergeTest, TheLaterOwnerJoinsTheOlderQuickRoom) {
     EXPECT_EQ(sim.GetRole(), NetSim::Role::Guest);
     std::vector<std::string> order;
     for (const auto& l : log.lines)
-        for (const char* step : {"NET quick: another player is searching too (room ",
-                                 "NET stopped: joining another quick game", "NET CONNECTING ONLINE",
-                                 "NET connected to the host"})
+        for (const char* step :
+             {"NET quick: another player is searching too (room ", "NET stopped: joining another quick game",
+              "NET CONNECTING ONLINE", "NET connected to the host"})
             if (l.text.rfind(step, 0) == 0) order.push_back(step);
     EXPECT_EQ(order, (std::vector<std::string>{"NET quick: another player is searching too (room ",
                                                "NET stopped: joining another quick game",
                                                "NET CONNECTING ONLINE", "NET connected to the host"}));
-    EXPECT_EQ(Logged(log, "NET quick: another player is searching too (room " + otherCode + "), joining their game"),
+    EXPECT_EQ(Logged(log, "NET quick: another player is searching too (room " + otherCode +
+                              "), joining their game"),
               1);
     otherMatch.Stop();
 }

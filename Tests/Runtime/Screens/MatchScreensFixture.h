@@ -11,6 +11,7 @@
 #include "Engine/UI/Button.h"
 #include "Engine/UI/Display.h"
 #include "Engine/UI/RectTransform.h"
+#include "Runtime/Control/TouchControls.h"
 #include "Runtime/Match/BallController.h"
 #include "Runtime/Match/GameEvents.h"
 #include "Runtime/Match/GameFlow.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Screens/MatchHud.h"
 #include "Runtime/Screens/PauseMenu.h"
 #include "Runtime/Screens/ResultsScreen.h"
+#include "Runtime/Screens/SettingsMenu.h"
 #include "Tests/Runtime/Presentation/ArenaStart.h"
 #include "Tests/TestSupport.h"
 
@@ -49,11 +51,9 @@ public:
         SceneManager::Shutdown();
         MatchManager::OnlineActive = nullptr;
         MatchManager::OnlineLocalTeam = nullptr;
-        PauseMenu::SettingsOpen = nullptr;
-        PauseMenu::ToggleSettings = nullptr;
-        PauseMenu::SettingsClosedFrame = nullptr;
-        ResultsScreen::SetTouchVisible = nullptr;
         ResultsScreen::BackToRoom = nullptr;
+        SettingsMenu::ResetStatics();
+        TouchControls::FingerSeen = false;
         Sim::ResetStatics();
         GameFlow::TeamSize = 1;
         GameSettings::D() = GameSettings::Data{};

@@ -18,34 +18,6 @@ const Vector2 QuitAt = ArenaScreens::ToScreen({0.0f, PauseMenu::BtnY[3]});
 const Vector2 YesAt = ArenaScreens::ToScreen(ConfirmPopup::YesPos);
 const Vector2 NoAt = ArenaScreens::ToScreen(ConfirmPopup::NoPos);
 
-/// A stand-in for the settings overlay behind the menu's hooks: it holds game time as "settings" while
-/// open, closes on Escape (when it is let to) in the frame's input stage, as early as any screen can,
-/// and notes the frame it closed in.
-struct FakeSettings {
-    bool open = false;
-    bool escapeCloses = true;
-    int closedFrame = -1;
-    int hook = 0;
-
-    FakeSettings() {
-        PauseMenu::SettingsOpen = [this] { return open; };
-        PauseMenu::ToggleSettings = [this] { Toggle(); };
-        PauseMenu::SettingsClosedFrame = [this] { return closedFrame; };
-        hook = FrameLoop::AddHook(
-            FrameLoop::Stage::Input,
-            [this](float) {
-                if (open && escapeCloses && Input::KeyPressed(Key::Escape)) Toggle();
-            },
-            300);
-    }
-    ~FakeSettings() { FrameLoop::RemoveHook(hook); }
-    void Toggle() {
-        open = !open;
-        GameTime::Hold("settings", open);
-        if (!open) closedFrame = Time::frameCount;
-    }
-};
-
 void PressStart(bool down) {
     std::vector<Gamepad>& pads = Input::Devices().gamepads;
     if (pads.empty()) {
@@ -79,6 +51,8 @@ TEST_F(MatchScreensTest, TheMatchEnsuresOnePauseMenuWithItsNamedTree) {
 
 TEST_F(MatchScreensTest, OpeningHoldsGameTimeAndEveryWayOutLetsGo) {
     ArenaScreens& a = Arena();
+    // Without a lobby to go to the quit restarts the match in place, so the menu stays to open again.
+    SceneManager::UnregisterBuilder(GameFlow::LobbyScene);
     struct Case {
         const char* how;
         std::function<void()> close;
@@ -148,30 +122,38 @@ TEST_F(MatchScreensTest, OnlineTheMenuHidesRestartAndAnOutsideSteppedWorldIsNeve
 
 TEST_F(MatchScreensTest, TheSettingsOpenOverTheMenuAndGoWithIt) {
     ArenaScreens& a = Arena();
-    FakeSettings settings;
     ArenaScreens::TapAt(PauseAt);
     ArenaScreens::TapAt(SettingsAt);
-    EXPECT_TRUE(settings.open);
+    EXPECT_TRUE(SettingsMenu::IsOpen());
     EXPECT_TRUE(a.pause->IsOpen()) << "the menu stays beneath";
     EXPECT_TRUE(GameTime::HeldBy("settings"));
     a.pause->OpenSettings();
-    EXPECT_TRUE(settings.open) << "a second press does not close them";
+    EXPECT_TRUE(SettingsMenu::IsOpen()) << "a second press does not close them";
 
-    // Escape is the overlay's while it is open, and the Escape that closed it is not the menu's.
-    settings.escapeCloses = false;
+    // The Escape that closes the overlay is not the menu's.
     ArenaScreens::Press(Key::Escape);
-    EXPECT_TRUE(a.pause->IsOpen()) << "while the overlay is open";
-    settings.escapeCloses = true;
-    ArenaScreens::Press(Key::Escape);
-    EXPECT_FALSE(settings.open);
+    EXPECT_FALSE(SettingsMenu::IsOpen());
+    EXPECT_TRUE(a.pause->IsOpen());
+    // Nor is an Escape in the frame in which the overlay's back button closed it.
+    a.pause->OpenSettings();
+    ArenaScreens::Frame();
+    Input::QueuePointerEvent({0, PointerPhase::Down, PauseAt}); // the overlay's back button lies on top
+    ArenaScreens::Frame();
+    Input::QueuePointerEvent({0, PointerPhase::Up, PauseAt});
+    Input::Devices().keyboard.Set(Key::Escape, true);
+    ArenaScreens::Frame();
+    Input::Devices().keyboard.Set(Key::Escape, false);
+    EXPECT_FALSE(SettingsMenu::IsOpen());
+    EXPECT_EQ(SettingsMenu::ClosedFrame(), Time::frameCount);
     EXPECT_TRUE(a.pause->IsOpen()) << "in the frame the overlay closed in";
+    ArenaScreens::Frame();
     ArenaScreens::Press(Key::Escape);
     EXPECT_FALSE(a.pause->IsOpen()) << "a later Escape is the menu's";
 
     a.pause->Open();
     a.pause->OpenSettings();
     a.pause->Close();
-    EXPECT_FALSE(settings.open) << "closing the menu closes the overlay first";
+    EXPECT_FALSE(SettingsMenu::IsOpen()) << "closing the menu closes the overlay first";
     EXPECT_FALSE(GameTime::Paused());
 }
 
@@ -291,8 +273,6 @@ TEST_F(MatchScreensTest, WithoutAMatchTheMenuStillOpensAndClosesButTheAppPauseLe
 
 TEST_F(MatchScreensTest, YesToTheQuitQuestionLeavesForTheLobbyAtTheEndOfTheFrame) {
     Arena();
-    SceneManager::RegisterBuilder(GameFlow::LobbyScene,
-                                  [](Scene& s) { GameObject::Create("LOBBY_STAND_IN", s); });
     const int quits = GameFlow::Quits;
     ArenaScreens::TapAt(PauseAt);
     ArenaScreens::TapAt(QuitAt);

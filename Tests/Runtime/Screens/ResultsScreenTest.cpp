@@ -162,11 +162,14 @@ TEST_F(MatchScreensTest, WithoutTheirArtTheNameLabelsShowTheCarsInWords) {
 }
 
 TEST_F(MatchScreensTest, TheResultsPutTheMatchOverlaysAwayAndGiveThemBack) {
+    TouchControls::FingerSeen = true; // a touch screen: the overlay shows on the desktop too
     ArenaScreens& a = Arena();
-    std::vector<bool> touch;
-    ResultsScreen::SetTouchVisible = [&](bool on) { touch.push_back(on); };
+    TouchControls* touch = TouchControls::Instance();
+    ASSERT_NE(touch, nullptr) << "the match makes the touch overlay too";
+    ASSERT_TRUE(touch->Shown());
     GameEvents::RaiseOvertime();
     a.results->Show();
+    EXPECT_FALSE(touch->Shown());
     EXPECT_TRUE(a.hud->Hidden());
     EXPECT_EQ(a.hud->TopBanner(), "") << "banners cleared";
     EXPECT_FALSE(a.pause->ButtonVisible());
@@ -174,9 +177,10 @@ TEST_F(MatchScreensTest, TheResultsPutTheMatchOverlaysAwayAndGiveThemBack) {
     a.results->Hide();
     EXPECT_FALSE(a.hud->Hidden());
     EXPECT_TRUE(a.pause->ButtonVisible());
-    EXPECT_EQ(touch, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(touch->Shown());
+    touch->SetVisible(false); // another screen's wish
     a.results->Hide();
-    EXPECT_EQ(touch.size(), 2u) << "a closed screen gives nothing back twice";
+    EXPECT_FALSE(touch->Shown()) << "a closed screen gives nothing back twice";
 }
 
 TEST_F(MatchScreensTest, RematchOfflineStartsANewMatchAndOnlineGoesBackToTheRoom) {
@@ -218,8 +222,6 @@ TEST_F(MatchScreensTest, OnlineTheResultsCloseAPauseMenuThatIsOpenInsteadOfOpeni
 
 TEST_F(MatchScreensTest, LobbyLeavesForTheLobbySceneAtTheEndOfTheFrame) {
     ArenaScreens& a = Arena();
-    SceneManager::RegisterBuilder(GameFlow::LobbyScene,
-                                  [](Scene& s) { GameObject::Create("LOBBY_STAND_IN", s); });
     ASSERT_TRUE(a.EndWith(0, 1));
     ASSERT_EQ(QuartersUntilOpen(*a.results), 6);
     ArenaScreens::TapAt(ArenaScreens::ToScreen(ResultsScreen::LobbyPos));
