@@ -11,6 +11,8 @@
 #include "Runtime/Match/ArenaBounds.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 using AB = ArenaBounds;
@@ -31,14 +33,23 @@ Color HalfFloor(float side, int band) {
     return ArenaShell::FloorColor({0, 0, side * ArenaShell::BandDepth() * (static_cast<float>(band) + 0.5f)});
 }
 
-/// The field in two team halves, each in bands of alternating shade, with the goal floors.
-void Floor(MeshBuilder& mb) {
+/// Floor tiles across the field: a frame's shadows fall on a few of them, and only those look up
+/// the shadow map.
+constexpr int TilesAcross = 3;
+
+/// The field in two team halves, each in bands of alternating shade cut into tiles, with the goal
+/// floors; one builder per tile.
+std::vector<MeshBuilder> Floor() {
+    std::vector<MeshBuilder> tiles;
+    const float width = AB::HX * 2.0f / TilesAcross;
     for (float side : {1.0f, -1.0f}) {
         // The straight part up to the corner arcs in bands, then the strip between the arcs, then the arcs.
         for (int band = 0; band < 4; ++band)
-            mb.Quad({0, 0, side * ArenaShell::BandDepth() * (static_cast<float>(band) + 0.5f)},
-                    {AB::HX * 2.0f, ArenaShell::BandDepth()},
-                    HalfFloor(side, band));
+            for (int i = 0; i < TilesAcross; ++i)
+                tiles.emplace_back().Quad({-AB::HX + width * (static_cast<float>(i) + 0.5f), 0,
+                                           side * ArenaShell::BandDepth() * (static_cast<float>(band) + 0.5f)},
+                                          {width, ArenaShell::BandDepth()}, HalfFloor(side, band));
+        MeshBuilder& mb = tiles.emplace_back();
         const Color end = HalfFloor(side, 4);
         mb.Quad({0, 0, side * (Cz + AB::CornerR * 0.5f)}, {Cx * 2.0f, AB::CornerR}, end);
         for (float sx : {1.0f, -1.0f}) {
@@ -49,6 +60,7 @@ void Floor(MeshBuilder& mb) {
         // The goal's floor, one shade deeper.
         mb.Quad({0, 0.005f, side * (AB::HZ + AB::GoalD * 0.5f)}, {AB::GoalHalf * 2.0f, AB::GoalD}, end * 0.7f);
     }
+    return tiles;
 }
 
 /// An outline of a box on the floor in front of a goal: half width, depth from the goal line.
@@ -170,9 +182,11 @@ GameObject* ArenaModel::Build(Scene& scene) {
     Transform& t = root->transform();
     const auto lit = ContentMaterials::VertexLit();
 
-    MeshBuilder floor;
-    Floor(floor);
-    Part("Floor", t, floor.Build("ArenaFloor"), lit);
+    GameObject* floor = GameObject::Create("Floor", scene);
+    floor->transform().SetParent(&t, false);
+    std::vector<MeshBuilder> tiles = Floor();
+    for (size_t i = 0; i < tiles.size(); ++i)
+        Part(("Tile" + std::to_string(i)).c_str(), floor->transform(), tiles[i].Build("ArenaFloor"), lit);
     MeshBuilder marks;
     Markings(marks);
     Part("FieldMarkings", t, marks.Build("FieldMarkings"), lit);

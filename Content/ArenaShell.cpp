@@ -291,7 +291,10 @@ void ArenaShell::Build(Transform& parent) {
 
     MeshBuilder ceiling;
     CeilingPlate(ceiling, R, AB::Ceil, CeilingColor);
-    Part(parent, "Ceiling", ceiling.Build("ArenaCeiling"), ContentMaterials::VertexLit());
+    // Facing away from the light, the ceiling takes no direct light a shadow could take away.
+    Part(parent, "Ceiling", ceiling.Build("ArenaCeiling"), ContentMaterials::VertexLit())
+        ->GetComponent<MeshRenderer>()
+        ->receiveShadows = false;
     MeshBuilder lights;
     CeilingLights(lights);
     Part(parent, "CeilingLights", lights.Build("ArenaCeilingLights"), ContentMaterials::VertexUnlit());

@@ -141,7 +141,9 @@ CrowdRenderer* ArenaStands::Build(Transform& root) {
     GameObject* stands = GameObject::Create("Stands", scene);
     stands->transform().SetParent(&root, false);
     auto* r = stands->AddComponent<MeshRenderer>(StandsMesh(), ContentMaterials::VertexLit());
+    // Nothing that casts ever stands between the light and the tiers, so they skip the lookup.
     r->castShadows = false;
+    r->receiveShadows = false;
 
     GameObject* crowd = GameObject::Create("Crowd", scene);
     crowd->transform().SetParent(&root, false);

@@ -25,6 +25,8 @@ struct DrawItem {
     float depth = 0.0f;
     /// Drawn into the shadow map as well.
     bool castShadows = false;
+    /// Darkened where the shadow map says a caster stands between it and the light.
+    bool receiveShadows = true;
 };
 
 /// One mesh drawn at up to MaxInstances transforms in one call.
@@ -107,6 +109,8 @@ struct ShaderVariant {
     std::vector<std::string> keywords;
     BlendMode blend = BlendMode::Opaque;
     bool instanced = false;
+    /// Built to look up the shadow map (shaders that receive shadows only).
+    bool shadows = false;
 };
 
 /// The graphics back end. The GL device draws; the null device (headless runs) accepts everything and
@@ -122,7 +126,8 @@ public:
     virtual std::string Description() const { return DeviceName(); }
     virtual void Begin(const RenderTarget& target, Color clear, const FrameConstants& frame) = 0;
     virtual void Draw(const DrawItem& item) = 0;
-    virtual void DrawInstanced(const InstancedDraw& batch) = 0;
+    /// receiveShadows: the batch looks up the shadow map (where the frame has one).
+    virtual void DrawInstanced(const InstancedDraw& batch, bool receiveShadows) = 0;
     /// Draws the shadow map that the next frame's lit draws look up; called before Begin. Returns
     /// false when the device keeps no shadow map, and the frame then goes without shadows.
     virtual bool DrawShadowMap(const ShadowMapDraw&) { return false; }
@@ -149,7 +154,7 @@ public:
     bool IsNull() const override { return true; }
     void Begin(const RenderTarget&, Color, const FrameConstants&) override {}
     void Draw(const DrawItem&) override {}
-    void DrawInstanced(const InstancedDraw&) override {}
+    void DrawInstanced(const InstancedDraw&, bool) override {}
     void DrawScreen(const Texture&, std::span<const ScreenVertex>) override {}
     bool ReadPixels(Image&) override { return false; }
     void ResolveTo(const RenderTarget&) override {}

@@ -94,6 +94,7 @@ void SceneRenderer::Collect(const Camera& camera, FrameDraws& out) {
         d.queue = r->material->RenderQueueValue();
         d.depth = Vector3::Dot(d.model.MultiplyPoint3x4(d.mesh->BoundsCenter()) - eye, forward);
         d.castShadows = r->castShadows;
+        d.receiveShadows = r->receiveShadows;
         (RenderQueue::IsTransparent(d.queue) ? out.transparent : out.opaque).push_back(d);
     });
     std::stable_sort(out.opaque.begin(), out.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
@@ -135,6 +136,7 @@ void SceneRenderer::DrawScene(Camera& camera, const RenderTarget& output) {
     stats.scene = scene;
     FrameConstants frame = FrameFor(camera);
     stats.shadowCasters = shadows.Render(camera, draws.opaque, device, frame);
+    MarkShadowReceivers();
     device.Begin(scene, camera.backgroundColor, frame);
     // Backdrop canvases lie behind the scene: in its buffer, at its size.
     if (underPass) underPass(device, scene.width, scene.height);
@@ -143,8 +145,9 @@ void SceneRenderer::DrawScene(Camera& camera, const RenderTarget& output) {
         stats.drawCalls++;
         stats.triangles += d.mesh->TriangleCount();
     }
-    for (const InstancedDraw* d : draws.instanced) {
-        device.DrawInstanced(*d);
+    for (size_t i = 0; i < draws.instanced.size(); ++i) {
+        const InstancedDraw* d = draws.instanced[i];
+        device.DrawInstanced(*d, draws.instancedShadowed[i]);
         stats.instancedCalls++;
         stats.instances += static_cast<int>(d->transforms.size());
         stats.triangles += d->mesh->TriangleCount() * static_cast<int>(d->transforms.size());
@@ -159,6 +162,20 @@ void SceneRenderer::DrawScene(Camera& camera, const RenderTarget& output) {
     if (!(scene == output)) device.ResolveTo(output);
     // Canvases over the scene at the output's full size.
     if (overPass) overPass(device, output.width, output.height);
+}
+
+void SceneRenderer::MarkShadowReceivers() {
+    for (std::vector<DrawItem>* pass : {&draws.opaque, &draws.transparent})
+        for (DrawItem& d : *pass) {
+            d.receiveShadows = d.receiveShadows && shadows.Reaches(*d.mesh, d.model);
+            stats.shadowReceivers += d.receiveShadows && d.material->GetShader()->Source().receivesShadows;
+        }
+    draws.instancedShadowed.clear();
+    for (const InstancedDraw* d : draws.instanced) {
+        const bool reached = shadows.Reaches(*d->mesh, d->transforms);
+        draws.instancedShadowed.push_back(reached);
+        stats.shadowReceivers += reached && d->material->GetShader()->Source().receivesShadows;
+    }
 }
 
 int SceneRenderer::WarmUp(int width, int height) {
@@ -211,12 +228,15 @@ int SceneRenderer::PrepareShaders() {
         // Materials of a see-through shader pick either blend.
         if (RenderQueue::IsTransparent(src.queue) || src.blend != BlendMode::Opaque)
             blends = {BlendMode::Alpha, BlendMode::Additive};
+        std::vector<bool> shadowed{false};
+        if (src.receivesShadows) shadowed.push_back(true);
         for (const std::vector<std::string>& keywords : shader->KeywordSets())
             for (bool instanced : {false, true})
-                for (BlendMode blend : blends) {
-                    device.Prepare({shader, keywords, blend, instanced});
-                    ++variants;
-                }
+                for (BlendMode blend : blends)
+                    for (bool shadows : shadowed) {
+                        device.Prepare({shader, keywords, blend, instanced, shadows});
+                        ++variants;
+                    }
     }
     return variants;
 }

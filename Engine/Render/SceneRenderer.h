@@ -21,11 +21,14 @@ struct FrameDraws {
     std::vector<DrawItem> opaque;
     /// The immediate instanced draws of the frame.
     std::vector<const InstancedDraw*> instanced;
+    /// For each instanced draw: whether a shadow can fall on it this frame.
+    std::vector<bool> instancedShadowed;
     /// By queue, then back to front.
     std::vector<DrawItem> transparent;
     void Clear() {
         opaque.clear();
         instanced.clear();
+        instancedShadowed.clear();
         transparent.clear();
     }
 };
@@ -41,6 +44,8 @@ struct RenderStats {
     int particles = 0;
     /// Meshes drawn into the shadow map; 0 when the frame had no shadows.
     int shadowCasters = 0;
+    /// Draws that looked up the shadow map: those a caster's shadow could reach.
+    int shadowReceivers = 0;
 };
 
 /// Draws the loaded scenes through a camera on a device: the opaque pass, the instanced draws, then the
@@ -120,6 +125,8 @@ private:
     ShadowPass shadows;
     std::vector<ScreenVertex> overlayVertices;
     RenderStats stats;
+    /// Leaves the shadow lookup on only for the draws a caster's shadow can reach this frame.
+    void MarkShadowReceivers();
     void TakeScreenshot();
     std::string screenshotPath;
     std::optional<std::string> screenshotOutcome;

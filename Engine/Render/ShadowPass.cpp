@@ -21,6 +21,18 @@ void Across(Vector3 light, Vector3& right, Vector3& up) {
     up = Vector3::Cross(light, right);
 }
 
+/// The world box around a mesh's bounds under a model matrix.
+void WorldBox(const Mesh& mesh, const Matrix4x4& model, Vector3& lo, Vector3& hi) {
+    const Vector3 a = mesh.BoundsMin(), b = mesh.BoundsMax();
+    lo = Vector3(INFINITY, INFINITY, INFINITY);
+    hi = -lo;
+    for (int k = 0; k < 8; ++k) {
+        const Vector3 p = model.MultiplyPoint3x4({k & 1 ? b.x : a.x, k & 2 ? b.y : a.y, k & 4 ? b.z : a.z});
+        lo = Vector3::Min(lo, p);
+        hi = Vector3::Max(hi, p);
+    }
+}
+
 float Snap(float v, float step) {
     return std::floor(v / step) * step;
 }
@@ -77,6 +89,8 @@ ShadowPass::Fit ShadowPass::FitView(const Camera& camera, Vector3 lightDirection
 int ShadowPass::Render(const Camera& camera, std::span<const DrawItem> opaque, RenderDevice& device,
                        FrameConstants& frame) {
     frame.shadowStrength = 0.0f;
+    active = false;
+    reach.clear();
     const RenderSettings* pipeline = RenderSettings::Pipeline();
     const float distance = pipeline ? pipeline->shadowDistance : 0.0f;
     const Color& lc = frame.lightColor;
@@ -98,6 +112,14 @@ int ShadowPass::Render(const Camera& camera, std::span<const DrawItem> opaque, R
         map.casters.push_back({d.mesh, d.model});
     }
     if (map.casters.empty() || !device.DrawShadowMap(map)) return 0;
+    lightAlong = frame.lightDirection.Normalized();
+    Across(lightAlong, lightRight, lightUp);
+    for (const ShadowMapDraw::Caster& c : map.casters) {
+        Vector3 lo, hi;
+        WorldBox(*c.mesh, c.model, lo, hi);
+        reach.push_back(InLightSpace(lo, hi));
+    }
+    active = true;
     const float texel = 2.0f * fit.radius / static_cast<float>(MapSize);
     frame.shadowMatrix = fit.lightViewProjection;
     frame.shadowStrength = 1.0f;
@@ -105,4 +127,50 @@ int ShadowPass::Render(const Camera& camera, std::span<const DrawItem> opaque, R
     frame.shadowDepthBias = 0.0003f;
     frame.shadowDistance = distance;
     return static_cast<int>(map.casters.size());
+}
+
+ShadowPass::Reach ShadowPass::InLightSpace(Vector3 lo, Vector3 hi) const {
+    Reach r{INFINITY, -INFINITY, INFINITY, -INFINITY, INFINITY, -INFINITY};
+    for (int k = 0; k < 8; ++k) {
+        const Vector3 p{k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z};
+        const float x = Vector3::Dot(p, lightRight), y = Vector3::Dot(p, lightUp), z = Vector3::Dot(p, lightAlong);
+        r.x0 = std::min(r.x0, x);
+        r.x1 = std::max(r.x1, x);
+        r.y0 = std::min(r.y0, y);
+        r.y1 = std::max(r.y1, y);
+        r.near = std::min(r.near, z);
+        r.far = std::max(r.far, z);
+    }
+    return r;
+}
+
+bool ShadowPass::Reaches(Vector3 lo, Vector3 hi) const {
+    if (!active) return false;
+    const Reach box = InLightSpace(lo, hi);
+    // The lookup's filter and its offsets reach a little past a caster's outline (m).
+    constexpr float Margin = 0.5f;
+    for (const Reach& c : reach)
+        if (box.x0 <= c.x1 + Margin && box.x1 >= c.x0 - Margin && box.y0 <= c.y1 + Margin &&
+            box.y1 >= c.y0 - Margin && box.far >= c.near - Margin)
+            return true;
+    return false;
+}
+
+bool ShadowPass::Reaches(const Mesh& mesh, const Matrix4x4& model) const {
+    if (!active) return false;
+    Vector3 lo, hi;
+    WorldBox(mesh, model, lo, hi);
+    return Reaches(lo, hi);
+}
+
+bool ShadowPass::Reaches(const Mesh& mesh, std::span<const Matrix4x4> transforms) const {
+    if (!active || transforms.empty()) return false;
+    Vector3 lo(INFINITY, INFINITY, INFINITY), hi = -lo;
+    for (const Matrix4x4& m : transforms) {
+        Vector3 a, b;
+        WorldBox(mesh, m, a, b);
+        lo = Vector3::Min(lo, a);
+        hi = Vector3::Max(hi, b);
+    }
+    return Reaches(lo, hi);
 }

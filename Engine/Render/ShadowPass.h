@@ -34,6 +34,25 @@ public:
     int Render(const Camera& camera, std::span<const DrawItem> opaque, RenderDevice& device,
                FrameConstants& frame);
 
+    /// Whether a shadow of this frame's casters can fall anywhere in the world box lo..hi: false when
+    /// the box lies beside every caster as the light sees it, or wholly between a caster and the
+    /// light. Receivers it rules out are drawn without the map lookup and look the same.
+    bool Reaches(Vector3 lo, Vector3 hi) const;
+    /// The same for one mesh under a model matrix.
+    bool Reaches(const Mesh& mesh, const Matrix4x4& model) const;
+    /// The same for a mesh at many transforms.
+    bool Reaches(const Mesh& mesh, std::span<const Matrix4x4> transforms) const;
+
 private:
+    /// A box as the light sees it: its extent across the light and along it (m).
+    struct Reach {
+        float x0, x1, y0, y1;
+        float near, far;
+    };
+    Reach InLightSpace(Vector3 lo, Vector3 hi) const;
+
     ShadowMapDraw map;
+    Vector3 lightRight, lightUp, lightAlong;
+    std::vector<Reach> reach;
+    bool active = false;
 };

@@ -36,22 +36,27 @@ protected:
 
 TEST_F(ArenaModelTest, TheFloorFillsTheFieldWithBlueOnThePlusZHalf) {
     float area = 0.0f;
-    const Mesh& floor = MeshOf("Floor");
-    for (size_t i = 0; i < floor.indices.size(); i += 3) {
-        const Vector3 a = floor.vertices[floor.indices[i]].position,
-                      b = floor.vertices[floor.indices[i + 1]].position,
-                      c = floor.vertices[floor.indices[i + 2]].position;
-        area += Vector3::Cross(b - a, c - a).Magnitude() * 0.5f;
-    }
-    ForTriangles(floor, [](Vector3 p, Vector3 n, Color c) {
-        EXPECT_LT(ArenaBounds::Outside(p), 1e-3f);
-        EXPECT_GT(n.y, 0.99f);
-        if (p.z > 1.0f) {
-            EXPECT_GT(c.b, c.r) << "Blue half at +z";
-        } else if (p.z < -1.0f) {
-            EXPECT_GT(c.r, c.b) << "Orange half at -z";
+    Transform* tiles = root->transform().Find("Floor");
+    ASSERT_NE(tiles, nullptr);
+    ASSERT_GT(tiles->ChildCount(), 1) << "the floor comes in tiles";
+    for (int k = 0; k < tiles->ChildCount(); ++k) {
+        const Mesh& floor = *tiles->GetChild(k)->gameObject().GetComponent<MeshRenderer>()->mesh;
+        for (size_t i = 0; i < floor.indices.size(); i += 3) {
+            const Vector3 a = floor.vertices[floor.indices[i]].position,
+                          b = floor.vertices[floor.indices[i + 1]].position,
+                          c = floor.vertices[floor.indices[i + 2]].position;
+            area += Vector3::Cross(b - a, c - a).Magnitude() * 0.5f;
         }
-    });
+        ForTriangles(floor, [](Vector3 p, Vector3 n, Color c) {
+            EXPECT_LT(ArenaBounds::Outside(p), 1e-3f);
+            EXPECT_GT(n.y, 0.99f);
+            if (p.z > 1.0f) {
+                EXPECT_GT(c.b, c.r) << "Blue half at +z";
+            } else if (p.z < -1.0f) {
+                EXPECT_GT(c.r, c.b) << "Orange half at -z";
+            }
+        });
+    }
     // Field with rounded corners, plus both goal floors.
     using AB = ArenaBounds;
     const float field = 4 * AB::HX * AB::HZ - (4.0f - 3.14159265f) * AB::CornerR * AB::CornerR;

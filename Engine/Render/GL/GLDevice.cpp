@@ -207,7 +207,7 @@ public:
     }
 
     void Draw(const DrawItem& d) override {
-        Program* p = Use(*d.material, false);
+        Program* p = Use(*d.material, false, d.receiveShadows);
         GpuMesh* m = Upload(*d.mesh);
         if (!p || !m) return;
         glUniformMatrix4fv(p->model, 1, GL_FALSE, d.model.Data());
@@ -217,9 +217,9 @@ public:
         glDrawElements(GL_TRIANGLES, m->indexCount, GL_UNSIGNED_INT, nullptr);
     }
 
-    void DrawInstanced(const InstancedDraw& b) override {
+    void DrawInstanced(const InstancedDraw& b, bool receiveShadows) override {
         if (b.transforms.empty()) return;
-        Program* p = Use(*b.material, true);
+        Program* p = Use(*b.material, true, receiveShadows);
         GpuMesh* m = Upload(*b.mesh);
         if (!p || !m) return;
         SetProperties(*p, *b.material, b.overrides.IsEmpty() ? nullptr : &b.overrides);
@@ -315,7 +315,7 @@ public:
 
     void Prepare(const ShaderVariant& v) override {
         if (!v.shader) return;
-        Program* p = ProgramFor(*v.shader, v.keywords, v.instanced);
+        Program* p = ProgramFor(*v.shader, v.keywords, v.instanced, v.shadows);
         GpuMesh* m = Upload(warmMesh);
         if (!p || !m) return;
         const Matrix4x4 identity;
@@ -467,11 +467,13 @@ private:
         return true;
     }
 
-    Program* Use(const Material& mat, bool instanced) {
-        return ProgramFor(*mat.GetShader(), mat.Keywords(), instanced);
+    Program* Use(const Material& mat, bool instanced, bool receiveShadows) {
+        return ProgramFor(*mat.GetShader(), mat.Keywords(), instanced,
+                          receiveShadows && frame.shadowStrength > 0.0f);
     }
 
-    Program* ProgramFor(const Shader& shader, const std::vector<std::string>& keywords, bool instanced) {
+    Program* ProgramFor(const Shader& shader, const std::vector<std::string>& keywords, bool instanced,
+                        bool shadows) {
         std::string key = shader.Name();
         std::string defines;
         for (const std::string& k : keywords) {
@@ -481,6 +483,10 @@ private:
         if (instanced) {
             key += "|INSTANCING";
             defines += "#define INSTANCING\n";
+        }
+        if (shadows && shader.Source().receivesShadows) {
+            key += "|SHADOWS";
+            defines += "#define SHADOWS\n";
         }
         Program& p = programs[key];
         if (p.revision != shader.Revision()) Build(p, shader, defines, key);

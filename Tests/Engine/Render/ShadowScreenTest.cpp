@@ -68,3 +68,29 @@ TEST_F(Screen, ACasterDarkensTheFloorBehindItFromTheLightAndOnlyWhereShadowsAreO
     EXPECT_EQ(renderer.LastStats().shadowCasters, 0);
     EXPECT_EQ(At(left, s.cam->WorldToScreenPoint(shade)), shadeOff);
 }
+
+TEST_F(Screen, OnlyReceiversACastersShadowCanReachLookUpTheMapAndTheRestLookTheSame) {
+    ShadowScene s;
+    // A second floor piece far beside the box's shadow, and one above the box, between it and the light.
+    GameObject* beside = GameObject::Create("beside");
+    beside->AddComponent<MeshRenderer>(MeshBuilder().Quad({-8, 0.01f, 8}, {6, 6}, Color::White()).Build("beside"),
+                                       Material::Lit(Color::Gray(0.6f)))
+        ->castShadows = false;
+    GameObject* above = GameObject::Create("above");
+    above->AddComponent<MeshRenderer>(MeshBuilder().Quad({0, 5, 0}, {1, 1}, Color::White()).Build("above"),
+                                      Material::Lit(Color::Gray(0.6f)))
+        ->castShadows = false;
+    SceneRenderer renderer(window->Device());
+    Image on, off;
+    RenderSettings::Pipeline()->shadowDistance = 50.0f;
+    ASSERT_TRUE(renderer.RenderToImage(*s.cam, W, H, on));
+    // The floor under the shadow and the box, which shades its own far side; neither of the others.
+    EXPECT_EQ(renderer.LastStats().shadowReceivers, 2);
+    RenderSettings::Pipeline()->shadowDistance = 0.0f;
+    ASSERT_TRUE(renderer.RenderToImage(*s.cam, W, H, off));
+    EXPECT_EQ(renderer.LastStats().shadowReceivers, 0);
+    const Vector3 besidePoint{-8, 0.01f, 8};
+    EXPECT_EQ(At(on, s.cam->WorldToScreenPoint(besidePoint)), At(off, s.cam->WorldToScreenPoint(besidePoint)));
+    EXPECT_LT(At(on, s.cam->WorldToScreenPoint({6, 0, 0})).r, At(off, s.cam->WorldToScreenPoint({6, 0, 0})).r * 0.7f)
+        << "the floor in reach still takes the shadow";
+}
