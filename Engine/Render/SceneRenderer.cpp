@@ -13,6 +13,7 @@
 #include "Engine/Render/Texture.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -145,12 +146,16 @@ void SceneRenderer::DrawScene(Camera& camera, const RenderTarget& output) {
         stats.drawCalls++;
         stats.triangles += d.mesh->TriangleCount();
     }
+    const Matrix4x4 viewProjection = camera.ViewProjection();
     for (size_t i = 0; i < draws.instanced.size(); ++i) {
         const InstancedDraw* d = draws.instanced[i];
-        device.DrawInstanced(*d, draws.instancedShadowed[i]);
+        CullInstances(*d, viewProjection, visibleInstances);
+        const int shown = static_cast<int>(visibleInstances.transforms.size());
+        if (shown > 0) device.DrawInstanced(visibleInstances, draws.instancedShadowed[i]);
         stats.instancedCalls++;
         stats.instances += static_cast<int>(d->transforms.size());
-        stats.triangles += d->mesh->TriangleCount() * static_cast<int>(d->transforms.size());
+        stats.instancesCulled += static_cast<int>(d->transforms.size()) - shown;
+        stats.triangles += d->mesh->TriangleCount() * shown;
     }
     for (const DrawItem& d : draws.transparent) {
         device.Draw(d);
@@ -175,6 +180,39 @@ void SceneRenderer::MarkShadowReceivers() {
         const bool reached = shadows.Reaches(*d->mesh, d->transforms);
         draws.instancedShadowed.push_back(reached);
         stats.shadowReceivers += reached && d->material->GetShader()->Source().receivesShadows;
+    }
+}
+
+void SceneRenderer::CullInstances(const InstancedDraw& all, const Matrix4x4& vp, InstancedDraw& visible) const {
+    visible.mesh = all.mesh;
+    visible.material = all.material;
+    visible.overrides = all.overrides;
+    visible.transforms.clear();
+    // The view's six planes from the rows of its matrix (w plus or minus x, y, z), with unit normals.
+    struct Plane {
+        Vector3 normal;
+        float offset;
+    };
+    std::array<Plane, 6> planes;
+    for (int k = 0; k < 6; ++k) {
+        const int row = k / 2;
+        const float sign = k % 2 == 0 ? 1.0f : -1.0f;
+        const Vector3 n{vp(3, 0) + sign * vp(row, 0), vp(3, 1) + sign * vp(row, 1), vp(3, 2) + sign * vp(row, 2)};
+        const float len = std::max(n.Magnitude(), 1e-12f);
+        planes[static_cast<size_t>(k)] = {n / len, (vp(3, 3) + sign * vp(row, 3)) / len};
+    }
+    const Vector3 centre = all.mesh->BoundsCenter();
+    const float reach = 0.5f * Vector3::Distance(all.mesh->BoundsMin(), all.mesh->BoundsMax());
+    for (const Matrix4x4& m : all.transforms) {
+        const Vector3 at = m.MultiplyPoint3x4(centre);
+        // The widest axis of the transform scales the bounding sphere.
+        float scale = 0.0f;
+        for (int c = 0; c < 3; ++c)
+            scale = std::max(scale, Vector3(m(0, c), m(1, c), m(2, c)).Magnitude());
+        const float r = reach * scale;
+        const bool inside = std::all_of(planes.begin(), planes.end(),
+                                        [&](const Plane& p) { return Vector3::Dot(p.normal, at) + p.offset >= -r; });
+        if (inside) visible.transforms.push_back(m);
     }
 }
 
