@@ -44,6 +44,49 @@ private:
     std::unordered_map<const Transform*, Matrix4x4> cache;
 };
 
+/// The camera's view as six planes from the rows of its matrix (w plus or minus x, y, z), with unit
+/// normals pointing in.
+class ViewVolume {
+public:
+    explicit ViewVolume(const Matrix4x4& vp) {
+        for (int k = 0; k < 6; ++k) {
+            const int row = k / 2;
+            const float sign = k % 2 == 0 ? 1.0f : -1.0f;
+            const Vector3 n{vp(3, 0) + sign * vp(row, 0), vp(3, 1) + sign * vp(row, 1), vp(3, 2) + sign * vp(row, 2)};
+            const float len = std::max(n.Magnitude(), 1e-12f);
+            planes[static_cast<size_t>(k)] = {n / len, (vp(3, 3) + sign * vp(row, 3)) / len};
+        }
+    }
+    /// Whether any of a mesh's bounding sphere under a model matrix can be in view.
+    bool Holds(const Mesh& mesh, const Matrix4x4& model) const {
+        const Vector3 at = model.MultiplyPoint3x4(mesh.BoundsCenter());
+        // The widest axis of the transform scales the sphere.
+        float scale = 0.0f;
+        for (int c = 0; c < 3; ++c)
+            scale = std::max(scale, Vector3(model(0, c), model(1, c), model(2, c)).Magnitude());
+        const float r = 0.5f * Vector3::Distance(mesh.BoundsMin(), mesh.BoundsMax()) * scale;
+        return std::all_of(planes.begin(), planes.end(),
+                           [&](const Plane& p) { return Vector3::Dot(p.normal, at) + p.offset >= -r; });
+    }
+
+private:
+    struct Plane {
+        Vector3 normal;
+        float offset;
+    };
+    std::array<Plane, 6> planes;
+};
+
+/// The instances of a draw that the camera can see, in visible.
+void CullInstances(const InstancedDraw& all, const ViewVolume& view, InstancedDraw& visible) {
+    visible.mesh = all.mesh;
+    visible.material = all.material;
+    visible.overrides = all.overrides;
+    visible.transforms.clear();
+    for (const Matrix4x4& m : all.transforms)
+        if (view.Holds(*all.mesh, m)) visible.transforms.push_back(m);
+}
+
 FrameConstants Plain() {
     FrameConstants f;
     f.mipmapLimit = QualitySettings::globalTextureMipmapLimit;
@@ -141,15 +184,22 @@ void SceneRenderer::DrawScene(Camera& camera, const RenderTarget& output) {
     device.Begin(scene, camera.backgroundColor, frame);
     // Backdrop canvases lie behind the scene: in its buffer, at its size.
     if (underPass) underPass(device, scene.width, scene.height);
-    for (const DrawItem& d : draws.opaque) {
+    // Out-of-view draws stay in the lists until here: they still cast into the shadow map.
+    const ViewVolume view(camera.ViewProjection());
+    auto drawInView = [&](const DrawItem& d) {
+        if (!view.Holds(*d.mesh, d.model)) {
+            stats.drawsCulled++;
+            return;
+        }
         device.Draw(d);
         stats.drawCalls++;
         stats.triangles += d.mesh->TriangleCount();
-    }
-    const Matrix4x4 viewProjection = camera.ViewProjection();
+    };
+    for (const DrawItem& d : draws.opaque)
+        drawInView(d);
     for (size_t i = 0; i < draws.instanced.size(); ++i) {
         const InstancedDraw* d = draws.instanced[i];
-        CullInstances(*d, viewProjection, visibleInstances);
+        CullInstances(*d, view, visibleInstances);
         const int shown = static_cast<int>(visibleInstances.transforms.size());
         if (shown > 0) device.DrawInstanced(visibleInstances, draws.instancedShadowed[i]);
         stats.instancedCalls++;
@@ -157,11 +207,8 @@ void SceneRenderer::DrawScene(Camera& camera, const RenderTarget& output) {
         stats.instancesCulled += static_cast<int>(d->transforms.size()) - shown;
         stats.triangles += d->mesh->TriangleCount() * shown;
     }
-    for (const DrawItem& d : draws.transparent) {
-        device.Draw(d);
-        stats.drawCalls++;
-        stats.triangles += d.mesh->TriangleCount();
-    }
+    for (const DrawItem& d : draws.transparent)
+        drawInView(d);
     // Particles belong to the 3D scene: into its buffer, before the copy.
     particles.Render(camera, device, stats);
     if (!(scene == output)) device.ResolveTo(output);
@@ -180,39 +227,6 @@ void SceneRenderer::MarkShadowReceivers() {
         const bool reached = shadows.Reaches(*d->mesh, d->transforms);
         draws.instancedShadowed.push_back(reached);
         stats.shadowReceivers += reached && d->material->GetShader()->Source().receivesShadows;
-    }
-}
-
-void SceneRenderer::CullInstances(const InstancedDraw& all, const Matrix4x4& vp, InstancedDraw& visible) const {
-    visible.mesh = all.mesh;
-    visible.material = all.material;
-    visible.overrides = all.overrides;
-    visible.transforms.clear();
-    // The view's six planes from the rows of its matrix (w plus or minus x, y, z), with unit normals.
-    struct Plane {
-        Vector3 normal;
-        float offset;
-    };
-    std::array<Plane, 6> planes;
-    for (int k = 0; k < 6; ++k) {
-        const int row = k / 2;
-        const float sign = k % 2 == 0 ? 1.0f : -1.0f;
-        const Vector3 n{vp(3, 0) + sign * vp(row, 0), vp(3, 1) + sign * vp(row, 1), vp(3, 2) + sign * vp(row, 2)};
-        const float len = std::max(n.Magnitude(), 1e-12f);
-        planes[static_cast<size_t>(k)] = {n / len, (vp(3, 3) + sign * vp(row, 3)) / len};
-    }
-    const Vector3 centre = all.mesh->BoundsCenter();
-    const float reach = 0.5f * Vector3::Distance(all.mesh->BoundsMin(), all.mesh->BoundsMax());
-    for (const Matrix4x4& m : all.transforms) {
-        const Vector3 at = m.MultiplyPoint3x4(centre);
-        // The widest axis of the transform scales the bounding sphere.
-        float scale = 0.0f;
-        for (int c = 0; c < 3; ++c)
-            scale = std::max(scale, Vector3(m(0, c), m(1, c), m(2, c)).Magnitude());
-        const float r = reach * scale;
-        const bool inside = std::all_of(planes.begin(), planes.end(),
-                                        [&](const Plane& p) { return Vector3::Dot(p.normal, at) + p.offset >= -r; });
-        if (inside) visible.transforms.push_back(m);
     }
 }
 

@@ -37,6 +37,8 @@ struct RenderStats {
     /// Where the scene was drawn: the output itself, or an offscreen buffer copied to it.
     RenderTarget scene;
     int drawCalls = 0;
+    /// Renderers left out because they lie wholly outside the camera's view.
+    int drawsCulled = 0;
     /// Instanced draws of the frame and their instances, as they were asked for.
     int instancedCalls = 0;
     int instances = 0;
@@ -130,8 +132,7 @@ private:
     RenderStats stats;
     /// Leaves the shadow lookup on only for the draws a caster's shadow can reach this frame.
     void MarkShadowReceivers();
-    /// The instances of a draw that the camera can see, in visible (reused from frame to frame).
-    void CullInstances(const InstancedDraw& all, const Matrix4x4& viewProjection, InstancedDraw& visible) const;
+    /// The instances of the instanced draw being drawn that the camera can see; reused every frame.
     InstancedDraw visibleInstances;
     void TakeScreenshot();
     std::string screenshotPath;

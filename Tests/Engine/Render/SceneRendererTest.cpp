@@ -136,7 +136,7 @@ TEST_F(SceneRendererTest, InstancedDrawsHoldAtMost1023AndLastOneFrame) {
     EXPECT_TRUE(Graphics::Queued().empty()) << "a frame that renders nothing does not pile them up";
 }
 
-TEST_F(SceneRendererTest, InstancesWhollyOutsideTheViewAreLeftOutOfTheDraw) {
+TEST_F(SceneRendererTest, RenderersAndInstancesWhollyOutsideTheViewAreLeftOutOfTheDraw) {
     const Transform& eye = camera->transform();
     const Vector3 ahead = eye.Position() + eye.Forward() * 10.0f;
     struct Case {
@@ -157,9 +157,15 @@ TEST_F(SceneRendererTest, InstancesWhollyOutsideTheViewAreLeftOutOfTheDraw) {
     for (const Case& c : cases) {
         const std::vector<Matrix4x4> one{Matrix4x4::Translate(c.at)};
         Graphics::DrawMeshInstanced(cube, opaque, one);
+        MeshRenderer* solid = Add("solid", c.at, opaque);
+        MeshRenderer* seeThrough = Add("seeThrough", c.at, glass);
         renderer.Render(camera, 160, 90);
         EXPECT_EQ(renderer.LastStats().instances, 1) << c.what;
         EXPECT_EQ(renderer.LastStats().instancesCulled, c.culled) << c.what;
+        EXPECT_EQ(renderer.LastStats().drawCalls, 2 - 2 * c.culled) << c.what;
+        EXPECT_EQ(renderer.LastStats().drawsCulled, 2 * c.culled) << c.what;
+        GameObject::Destroy(&solid->gameObject());
+        GameObject::Destroy(&seeThrough->gameObject());
         Frames(1);
     }
 }
