@@ -27,12 +27,15 @@
 #include "Runtime/Net/NetLink.h"
 #include "Runtime/Net/NetSim.h"
 #include "Runtime/Net/OnlineLobby.h"
+#include "Runtime/Net/OnlineScreen.h"
+#include "Runtime/Net/RoomScreen.h"
 #include "Runtime/Presentation/BallLook.h"
 #include "Runtime/Presentation/BallRoll.h"
 #include "Runtime/Presentation/CarCamera.h"
 #include "Runtime/Presentation/CarLook.h"
 #include "Runtime/Screens/SettingsMenu.h"
 #include "Runtime/Screens/LobbyBackdrop.h"
+#include "Runtime/Screens/LobbyMenu.h"
 #include "Runtime/Screens/MatchHud.h"
 #include "Runtime/Screens/PauseMenu.h"
 #include "Runtime/Screens/ResultsScreen.h"
@@ -78,6 +81,7 @@ void GameStartup::Register() {
     StartupHooks::Add(Stage::BeforeSceneLoad, "SettingsMenu.ResetStatics", &SettingsMenu::ResetStatics);
     StartupHooks::Add(Stage::BeforeSceneLoad, "LobbyBackdrop.ResetStatics", &LobbyBackdrop::ResetStatics);
     StartupHooks::Add(Stage::BeforeSceneLoad, "NetLaunch.ResetStatics", &NetLaunch::ResetStatics);
+    StartupHooks::Add(Stage::BeforeSceneLoad, "OnlineScreen.ResetStatics", &OnlineScreen::ResetStatics);
     // The lobby client answers its callers once per frame, at the frame's start.
     StartupHooks::Add(Stage::BeforeSceneLoad, "LobbyClient.Boot", &LobbyClient::Boot);
     // Post-scene stage: load the settings (lite mode is decided there), then apply launch options.
@@ -117,6 +121,15 @@ void GameStartup::Register() {
     ResultsScreen::BackToRoom = [] {
         if (NetSim* sim = NetSim::Instance()) sim->BackToRoom();
     };
+    // The lobby's ONLINE layer is the online screen; a room it opens is hosted once the arena stands.
+    LobbyMenu::BuildOnline = [](Transform& layer, std::function<void()> back) {
+        OnlineScreen::Build(layer, std::move(back));
+    };
+    LobbyMenu::OnlineLastMessage = []() -> std::string& { return OnlineScreen::LastMessage; };
+    LobbyMenu::ShowOnlinePending = [] {
+        if (OnlineScreen* screen = OnlineScreen::Instance()) screen->ShowPending();
+    };
+    LobbyMenu::HostOnlineInArena = &NetLaunch::HostOnlineInArena;
     // Online rooms are found through the lobby service the game signs in to.
     NetLink::Rendezvous = []() -> RelayRendezvous* { return &LobbyRendezvous::Shared(); };
 
@@ -153,7 +166,9 @@ void GameStartup::Register() {
     // Every overlay a match needs is made as it starts. The touch controls follow the chase camera's
     // car and stay hidden in the bot-only launch modes.
     MatchManager::EnsureAtStart = {&TouchControls::Ensure, &MatchHud::Ensure, &PauseMenu::Ensure,
-                                   &ResultsScreen::Ensure};
+                                   &ResultsScreen::Ensure, &RoomScreen::Ensure};
+    // The online room covers the match: the pause menu stays shut under it, Escape included.
+    PauseMenu::Covered = &RoomScreen::OpenNow;
     TouchControls::FindChaseCamera = []() -> Component* {
         return SceneManager::FindObjectOfType<CarCamera>();
     };

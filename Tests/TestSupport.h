@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <thread>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -34,6 +37,18 @@ protected:
     static void Frames(int n, double realDt = 1.0 / 60.0) {
         for (int i = 0; i < n; ++i)
             FrameLoop::Frame(realDt);
+    }
+    /// Frames on the real clock, each followed by a short sleep, until done holds or the time is up;
+    /// whether it held. For tests that wait on other threads or processes.
+    static bool FramesOnRealClock(const std::function<bool()>& done, double seconds, double realDt = 1.0 / 60.0,
+                                  int sleepMs = 2) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(seconds * 1000));
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            FrameLoop::Frame(realDt);
+            std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
+        }
+        return true;
     }
 };
 

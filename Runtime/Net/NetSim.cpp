@@ -22,6 +22,7 @@
 #include "Runtime/Net/NetReader.h"
 #include "Runtime/Net/NetSmooth.h"
 #include "Runtime/Net/OnlineLobby.h"
+#include "Runtime/Net/OnlineScreen.h"
 #include "Runtime/Presentation/BallLook.h"
 #include "Runtime/Presentation/CarCamera.h"
 #include "Runtime/Presentation/CarLook.h"
@@ -87,7 +88,6 @@ void NetSim::ResetStatics() {
     TestSitTeam.clear();
     TestLead = false;
     TestHitchEvery = 0.0f;
-    LastMessage.clear();
 }
 
 void NetSim::Awake() {
@@ -317,7 +317,7 @@ void NetSim::RestoreGlobals() {
 void NetSim::BackToLobby(const std::string& message, const std::string& why) {
     StopNet(why);
     OnlineLobby::Instance().Leave();
-    LastMessage = message;
+    OnlineScreen::LastMessage = message;
     GameFlow::QuitToLobby();
 }
 
@@ -835,7 +835,7 @@ void NetSim::StartMerge() {
                 again->BeginGuest(hostId, true);
                 return;
             }
-            LastMessage = "label_st_failed";
+            OnlineScreen::LastMessage = "label_st_failed";
             GameFlow::QuitToLobby();
         });
     });

@@ -117,10 +117,6 @@ public:
     /// s; 0 off
     static inline float TestHitchEvery = 0.0f;
 
-    /// The status key the last return to the lobby left for the online screen ("label_st_..."); ""
-    /// once read.
-    static inline std::string LastMessage;
-
     /// The live session, nullptr when there is none.
     static NetSim* Instance();
     /// The live session, made on the persistent object "NET_SIM" when there is none.

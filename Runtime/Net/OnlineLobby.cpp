@@ -35,6 +35,10 @@ void OnlineLobby::ResetInstance() {
     instance.reset();
 }
 
+void OnlineLobby::UseInstance(std::unique_ptr<OnlineLobby> lobby) {
+    instance = std::move(lobby);
+}
+
 OnlineLobby::OnlineLobby(LobbyClient& c, std::string profile) : client(c), devices(std::move(profile)) {
 #if defined(__ANDROID__)
     if (sizeof(void*) < 8) {

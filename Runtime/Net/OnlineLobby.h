@@ -64,6 +64,9 @@ public:
     OnlineLobby(LobbyClient& client, std::string profile);
     /// Forgets the single instance (tests); the next Instance makes a new one.
     static void ResetInstance();
+    /// Puts a lobby on a client of its own in place of the single instance (tests: a device where
+    /// online play is not set up).
+    static void UseInstance(std::unique_ptr<OnlineLobby> lobby);
     /// "PLAYER" for an empty text; else as many whole characters as fit in n UTF-16 units (bytes that
     /// are not UTF-8 are dropped).
     static std::string Clip(const std::string& s, std::size_t n);

@@ -3,6 +3,7 @@
 #include "Engine/Core/Handle.h"
 #include "Engine/Core/Vector2.h"
 #include "Runtime/Match/GameFlow.h"
+#include "Runtime/Screens/LobbyStage.h"
 
 #include <array>
 #include <functional>
@@ -15,7 +16,6 @@ class Button;
 class Canvas;
 class DigitText;
 class GameObject;
-class LobbyStage;
 class Transform;
 class UiImage;
 

@@ -132,6 +132,7 @@ void PauseMenu::Toggle() {
 void PauseMenu::Open() {
     if (isOpen) return;
     if (ResultsScreen* results = ResultsScreen::Instance(); results && results->IsOpen()) return;
+    if (Covered && Covered()) return;
     isOpen = true;
     if (menu) menu->SetActive(true);
     if (restartButton) restartButton->gameObject().SetActive(!MatchManager::Online());

@@ -4,6 +4,7 @@
 #include "Engine/Core/Vector2.h"
 
 #include <array>
+#include <functional>
 
 class Button;
 class Canvas;
@@ -33,13 +34,17 @@ public:
     static constexpr std::array<float, 4> BtnY{176.0f, 20.0f, -132.0f, -284.0f};
     static constexpr float VeilAlpha = 0.55f;
 
+    /// True while a screen above the match keeps the menu shut (the online room, whose own button
+    /// leaves); unset, nothing does. Set at start-up.
+    static inline std::function<bool()> Covered;
+
     /// Makes "PAUSE_MENU" in the match's scene when no live menu exists and a match does.
     static void Ensure();
     /// The live menu, or nullptr.
     static PauseMenu* Instance();
 
     void Toggle();
-    /// Refused while the results screen is open.
+    /// Refused while the results screen is open or a screen covers the match.
     void Open();
     /// Closes the settings overlay first; always lets go of the "pause" hold.
     void Close();

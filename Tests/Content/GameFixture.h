@@ -10,6 +10,7 @@
 #include "Runtime/Match/GoalBlast.h"
 #include "Runtime/Match/MatchManager.h"
 #include "Runtime/Match/Sim.h"
+#include "Runtime/Screens/PauseMenu.h"
 #include "Runtime/Screens/ResultsScreen.h"
 #include "Tests/Runtime/Match/ServiceTest.h"
 
@@ -37,6 +38,7 @@ protected:
         MatchManager::BackdropLoading = nullptr;
         MatchManager::StripBackdrop = nullptr;
         MatchManager::EnsureAtStart.clear();
+        PauseMenu::Covered = nullptr;
         ResultsScreen::BackToRoom = nullptr;
         LobbyClient::StartEmbedded = nullptr;
         Sim::ResetStatics();

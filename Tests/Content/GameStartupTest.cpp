@@ -27,7 +27,7 @@ TEST_F(GameStartupTest, RegisteringTwiceLeavesEachHookOnceInStartOrder) {
                                         "GameTime.ResetStatics", "Sim.ResetStatics", "BallPath.ResetStatics",
                                         "CarCamera.ResetShake", "UiSkin.ResetStatics", "SettingsMenu.ResetStatics",
                                         "LobbyBackdrop.ResetStatics", "NetLaunch.ResetStatics",
-                                        "LobbyClient.Boot"}));
+                                        "OnlineScreen.ResetStatics", "LobbyClient.Boot"}));
     EXPECT_EQ(StartupHooks::Names(Stage::AfterSceneLoad),
               (std::vector<std::string>{"GameSettings.Boot", "LaunchMode.Boot", "NetLaunch.Boot",
                                         "SettingsMenu.Boot"}));

@@ -17,16 +17,14 @@ fail() {
     failures=$((failures + 1))
 }
 
-# play NAME HOST-ARGS...: one match; the guest's seat is checked by its car's name.
-play() {
-    local name=$1 seat=$2
-    shift 2
-    local dir=$work/$name
-    mkdir -p "$dir/host" "$dir/guest"
+# run_match DIR HOST-ARGS...: runs the host and the guest once; their logs go to DIR/host and DIR/guest.
+run_match() {
+    local dir=$1
+    shift
     # The LAN port is fixed: another game on this machine may hold it for a while.
     for attempt in $(seq 10); do
         VORBUND_DATA_DIR=$dir/host timeout 200 "$game" -headless -nethost -netauto -netbot -netmatch 1 \
-            -seconds 150 "$@" >"$dir/host/out" 2>&1 &
+            -seconds 110 "$@" >"$dir/host/out" 2>&1 &
         host_pid=$!
         for _ in $(seq 300); do
             grep -q -e "NET host: room open" -e "COULD NOT OPEN PORT" "$dir/host/out" && break
@@ -37,12 +35,28 @@ play() {
         echo "$name: port 7790 is taken (attempt $attempt), trying again"
         sleep 3
     done
-    VORBUND_DATA_DIR=$dir/guest timeout 200 "$game" -headless -netjoin 127.0.0.1 -netbot -seconds 150 \
+    VORBUND_DATA_DIR=$dir/guest timeout 200 "$game" -headless -netjoin 127.0.0.1 -netbot -seconds 110 \
         "${guest_args[@]}" >"$dir/guest/out" 2>&1
-    local guest_status=$?
+    guest_status=$?
     wait $host_pid
-    local host_status=$?
+    host_status=$?
     host_pid=0
+}
+
+# play NAME HOST-ARGS...: one match; the guest's seat is checked by its car's name.
+play() {
+    local name=$1 seat=$2 round
+    shift 2
+    local dir=$work/$name
+    # Two bots can miss the goal for minutes now and then; that says nothing of the netcode, so such a
+    # match is played again, up to three times.
+    for round in 1 2 3; do
+        rm -rf "$dir"
+        mkdir -p "$dir/host" "$dir/guest"
+        run_match "$dir" "$@"
+        grep -q "no winner yet" "$dir/host/out" || break
+        echo "$name: no goal in time (round $round)"
+    done
     local before=$failures
     for side in host guest; do
         if grep -qE 'AddressSanitizer|LeakSanitizer|runtime error:' "$dir/$side/out"; then

@@ -21,8 +21,9 @@
 #include <thread>
 #include <vector>
 
-/// Polls every lobby client until the test holds or the time is up; true when it held.
-inline bool PumpUntil(const std::function<bool()>& done, double seconds = 5.0) {
+/// Polls every lobby client until the test holds or the time is up; true when it held. The time is
+/// generous: a loaded machine running the sanitizer build answers slowly.
+inline bool PumpUntil(const std::function<bool()>& done, double seconds = 15.0) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(seconds * 1000));
     while (!done()) {
         if (std::chrono::steady_clock::now() > until) return false;

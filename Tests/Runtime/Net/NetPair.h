@@ -20,6 +20,7 @@
 #include "Runtime/Match/SimWorld.h"
 #include "Runtime/Net/NetLink.h"
 #include "Runtime/Net/NetSim.h"
+#include "Runtime/Net/OnlineScreen.h"
 #include "Runtime/Net/NetSmooth.h"
 #include "Tests/Runtime/Presentation/ArenaStart.h"
 
@@ -158,6 +159,7 @@ public:
         SceneManager::Shutdown();
         FrameLoop::Reset();
         NetSim::ResetStatics();
+        OnlineScreen::ResetStatics();
         GameFlow::ResetStatics();
         Sim::ResetStatics();
         Physics::ResetSettings();

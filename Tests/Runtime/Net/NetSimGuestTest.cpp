@@ -153,7 +153,7 @@ TEST_F(NetSimGuestTest, AnArenaThatNeverComesEndsTheWait) {
     for (int i = 0; i < 60 * 21 && sim.On(); ++i)
         Frames(1);
     EXPECT_FALSE(sim.On());
-    EXPECT_EQ(NetSim::LastMessage, "label_st_failed");
+    EXPECT_EQ(OnlineScreen::LastMessage, "label_st_failed");
     EXPECT_EQ(Logged(log, "NET stopped: the host's arena did not load"), 1);
 }
 
@@ -181,7 +181,7 @@ TEST_F(NetSimGuestTest, RefusalsAndLossesReturnToTheLobbyWithTheirStatus) {
             host->t.Stop();
         Pump(2);
         EXPECT_FALSE(sim.On());
-        EXPECT_EQ(NetSim::LastMessage, c.message);
+        EXPECT_EQ(OnlineScreen::LastMessage, c.message);
         EXPECT_TRUE(Sim::Authority);
         EXPECT_FALSE(Sim::External);
     }

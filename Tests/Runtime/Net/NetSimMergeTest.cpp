@@ -2,41 +2,10 @@
 // id sorts later leaves its room and joins the older one's.
 #include "Engine/Net/EnetTransport.h"
 #include "Runtime/Net/LobbyRendezvous.h"
-#include "Tests/Runtime/Net/NetSimWorld.h"
-#include "Tests/Runtime/Net/OnlineLobbyWorld.h"
-
-#include <chrono>
-#include <thread>
+#include "Tests/Runtime/Net/OnlineSimWorld.h"
 
 namespace {
-class NetSimMergeTest : public NetSimWorld {
-protected:
-    void SetUp() override {
-        NetSimWorld::SetUp();
-        ASSERT_NE(server.port, 0) << server.process->Seen();
-        LobbyClient::Shared().allowEmbedded = false;
-        LobbyClient::Shared().SetServer("127.0.0.1", server.port);
-    }
-    void TearDown() override {
-        NetSimWorld::TearDown();
-        OnlineLobby::Instance().Leave();
-        LobbyClient::Shared().Disconnect();
-        LobbyClient::Shared().allowEmbedded = true;
-        OnlineLobby::ResetInstance();
-    }
-    /// Game frames on the real clock until done (or the time is up).
-    static bool FramesUntil(const std::function<bool()>& done, double seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(seconds * 1000));
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            Frames(1, 0.05);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
-    }
-
-    LobbydProcess server;
-};
+class NetSimMergeTest : public OnlineSimWorld {};
 } // namespace
 
 TEST_F(NetSimMergeTest, TheLaterOwnerJoinsTheOlderQuickRoom) {

@@ -264,7 +264,7 @@ TEST_F(NetSimRoomTest, AQuickRoomStartsAtOnceAndSearchesAFullMinuteWheneverItIsA
     EXPECT_TRUE(sim.On());
     Frames(8, 0.25);
     EXPECT_FALSE(sim.On());
-    EXPECT_EQ(NetSim::LastMessage, "label_st_no_players");
+    EXPECT_EQ(OnlineScreen::LastMessage, "label_st_no_players");
     EXPECT_EQ(Logged(log, "NET stopped: nobody came in 60 s"), 1);
     EXPECT_EQ(sim.SearchLeft(), 0.0f) << "never below 0";
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Net/NetMessages.h"
 #include "Runtime/Net/NetProtocol.h"
 #include "Runtime/Net/NetSim.h"
+#include "Runtime/Net/OnlineScreen.h"
 #include "Tests/Content/GameFixture.h"
 #include "Tests/Runtime/Net/FakeEnd.h"
 
@@ -31,6 +32,7 @@ protected:
         NetLink::Get().Stop();
         NetLink::MakeTransport = nullptr;
         NetLaunch::ResetStatics();
+        OnlineScreen::ResetStatics();
         peers.clear();
         GameFixture::TearDown();
     }

@@ -12,6 +12,9 @@ struct OnlinePlayer {
     OnlinePlayer(std::uint16_t port, const std::string& profile) {
         client.SetServer("127.0.0.1", port);
         client.allowEmbedded = false;
+        // The other players stand for other machines: they wait as long as a loaded test run needs.
+        client.connectSeconds = 5.0;
+        client.requestSeconds = 15.0;
         lobby = std::make_unique<OnlineLobby>(client, profile);
     }
     bool SignIn() {

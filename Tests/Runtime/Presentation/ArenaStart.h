@@ -12,6 +12,7 @@
 #include "Runtime/Match/GameTime.h"
 #include "Runtime/Match/MatchManager.h"
 #include "Runtime/Match/Sim.h"
+#include "Runtime/Screens/PauseMenu.h"
 
 class ArenaStart {
 public:
@@ -32,6 +33,7 @@ public:
         MatchManager::ApplyBallLook = nullptr;
         MatchManager::CloneCar = nullptr;
         MatchManager::EnsureAtStart.clear();
+        PauseMenu::Covered = nullptr;
         GameFlow::RestartMatch = nullptr;
         StartupHooks::Clear();
         GameTime::ResetStatics();

@@ -41,6 +41,10 @@ struct GameStart {
         MatchManager::StripBackdrop = nullptr;
         LobbyClient::StartEmbedded = nullptr;
         GameFlow::LeaveLobby = nullptr;
+        LobbyMenu::BuildOnline = nullptr;
+        LobbyMenu::OnlineLastMessage = nullptr;
+        LobbyMenu::ShowOnlinePending = nullptr;
+        LobbyMenu::HostOnlineInArena = nullptr;
         GameFlow::ResetStatics();
         LobbyBackdrop::ResetStatics();
         GameSettings::Unload();

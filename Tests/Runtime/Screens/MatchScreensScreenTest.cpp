@@ -6,48 +6,16 @@
 #include "Runtime/Screens/SafeAreaFit.h"
 #include "Tests/Engine/Render/ScreenFixture.h"
 #include "Tests/Runtime/Screens/MatchScreensFixture.h"
+#include "Tests/Runtime/Screens/MatchScreensShot.h"
 
 #include <functional>
 #include <optional>
 #include <utility>
 
 namespace {
-constexpr int W = 960, H = 540;
+constexpr int W = MatchScreensShot::W, H = MatchScreensShot::H;
 /// canvas units to pixels at this size
 constexpr double Scale = H / 1080.0;
-
-class MatchScreensShot {
-public:
-    explicit MatchScreensShot(Window& window) : renderer(window.Device()) {
-        // The arena's own first frame runs on the 1920x1080 display; then everything lays out anew here.
-        Display::SetSize(W, H);
-        for (auto* fit : SceneManager::FindObjectsOfType<SafeAreaFit>())
-            fit->Fit();
-        renderer.SetScreenPasses(
-            [&](RenderDevice& d, int w, int h) { ui.Draw(d, UiRenderer::Pass::Backdrop, w, h); },
-            [&](RenderDevice& d, int w, int h) { ui.Draw(d, UiRenderer::Pass::Overlay, w, h); });
-    }
-    Image Shoot() {
-        Image out;
-        Camera* cam = Camera::main();
-        EXPECT_NE(cam, nullptr);
-        if (cam) {
-            EXPECT_TRUE(renderer.RenderToImage(*cam, W, H, out));
-        }
-        return out;
-    }
-    /// The frame with the screen, saved under name, then the same frame after hide has taken it away.
-    std::pair<Image, Image> WithAndWithout(const char* name, const std::function<void()>& hide) {
-        Image shot = Shoot();
-        if (const char* dir = std::getenv("VORBUND_SCREEN_DIR")) shot.WritePng(std::string(dir) + "/" + name);
-        hide();
-        return {std::move(shot), Shoot()};
-    }
-
-private:
-    SceneRenderer renderer;
-    UiRenderer ui;
-};
 
 double Brightness(const Image& img, int x0, int y0, int x1, int y1) {
     double sum = 0;
