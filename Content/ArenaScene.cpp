@@ -3,6 +3,7 @@
 #include "Content/ArenaCamera.h"
 #include "Content/ArenaColliders.h"
 #include "Content/ArenaModel.h"
+#include "Content/ArenaStands.h"
 #include "Content/BallBuilder.h"
 #include "Content/BallModels.h"
 #include "Content/CarBuilder.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Control/PlayerCarInput.h"
 #include "Runtime/Match/ArenaBounds.h"
 #include "Runtime/Match/BallController.h"
+#include "Runtime/Match/BoostPad.h"
 #include "Runtime/Match/CarController.h"
 #include "Runtime/Match/GoalTrigger.h"
 #include "Runtime/Match/MatchManager.h"
@@ -104,20 +106,24 @@ void ArenaScene::Build(Scene& scene) {
     std::vector<PadBuilder::Spot> spots;
     for (const PadSpot& p : PadLayout())
         spots.push_back({{p.x, 0.0f, p.z}, p.big});
-    PadBuilder::Build(scene, spots);
+    for (BoostPad* pad : PadBuilder::Build(scene, spots))
+        PadBuilder::Dress(*pad);
 
-    GameObject::Create("CROWD", scene);
+    ArenaStands::Build(GameObject::Create("CROWD", scene)->transform());
 
     GameObject* lighting = GameObject::Create("LIGHTING", scene);
     GameObject* sun = GameObject::Create("Sun", scene);
     sun->transform().SetParent(&lighting->transform());
-    sun->transform().SetRotation(Quaternion::LookRotation(Vector3{0.35f, -0.85f, -0.4f}));
+    // The key light slants across the field as well as down it, so the side walls take it unevenly and
+    // the shadows fall beside the cars from the chase camera.
+    sun->transform().SetRotation(Quaternion::LookRotation(Vector3{0.5f, -0.8f, -0.3f}));
     Light* light = sun->AddComponent<Light>();
-    light->intensity = 0.85f;
+    light->intensity = 0.9f;
     light->color = {1.0f, 0.97f, 0.92f, 1.0f};
     SceneLighting::Reset();
     SceneLighting::ambientSky = {0.5f, 0.55f, 0.65f, 1.0f};
-    SceneLighting::ambientGround = {0.28f, 0.27f, 0.26f, 1.0f};
+    // Light thrown back up from the field: the ceiling and the undersides are not black.
+    SceneLighting::ambientGround = {0.34f, 0.33f, 0.34f, 1.0f};
 
     GameObject* cam = GameObject::Create("Main Camera", scene);
     cam->transform().SetPositionAndRotation(CameraPosition,

@@ -11,6 +11,7 @@
 #include "Runtime/Control/BallPath.h"
 #include "Runtime/Control/BotCarInput.h"
 #include "Runtime/Control/TouchControls.h"
+#include "Runtime/Match/BallController.h"
 #include "Runtime/Match/CarController.h"
 #include "Runtime/Match/DeviceLog.h"
 #include "Runtime/Match/GameFlow.h"
@@ -29,6 +30,7 @@
 #include "Runtime/Net/OnlineScreen.h"
 #include "Runtime/Net/RoomScreen.h"
 #include "Runtime/Presentation/BallLook.h"
+#include "Runtime/Presentation/BallRoll.h"
 #include "Runtime/Presentation/CarCamera.h"
 #include "Runtime/Presentation/CarLook.h"
 #include "Runtime/Screens/SettingsMenu.h"
@@ -156,6 +158,8 @@ void GameStartup::Register() {
     MatchManager::ApplyBallLook = [](BallController& ball, const std::string& id) {
         BallLook::On(ball)->Apply(id);
     };
+    // Every ball turns its drawn model with its motion.
+    BallController::EnsureRoll = [](GameObject& ball) { BallRoll::Ensure(ball); };
     // An arena built as the lobby's backdrop only strips itself; one loaded for play never does.
     MatchManager::BackdropLoading = &LobbyBackdrop::BuildingBackdrop;
     MatchManager::StripBackdrop = &LobbyBackdrop::Strip;

@@ -1,7 +1,5 @@
 // A bot match in the real arena scene, stepped by the frame loop as the headless game runs it: what
 // one minute of play costs, and how many times faster than real time that is.
-#include "Content/ContentRegistry.h"
-#include "Content/GameStartup.h"
 #include "Engine/Core/FrameLoop.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneManager.h"
@@ -9,6 +7,7 @@
 #include "Engine/Core/Time.h"
 #include "Runtime/Match/CarController.h"
 #include "Runtime/Match/GameFlow.h"
+#include "bench/BenchArena.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,14 +16,8 @@
 #include <filesystem>
 
 namespace {
-void StartArena() {
-    SceneManager::Shutdown();
-    StartupHooks::Clear();
-    GameStartup::Register();
-    ContentRegistry::Register();
-    StartupHooks::Run(StartupHooks::Stage::BeforeSceneLoad);
-    SceneManager::LoadScene(GameFlow::ArenaScene);
-    StartupHooks::Run(StartupHooks::Stage::AfterSceneLoad);
+void StartBotArena() {
+    StartArena();
     for (CarController* car : SceneManager::FindObjectsOfType<CarController>(true)) {
         car->useBot = true;
         car->SelectInput();
@@ -32,14 +25,12 @@ void StartArena() {
 }
 
 void BM_HeadlessMatchMinute(benchmark::State& state) {
-    const std::filesystem::path data = std::filesystem::temp_directory_path() / "vorbund-bench-data";
-    std::filesystem::create_directories(data);
-    setenv("VORBUND_DATA_DIR", data.c_str(), 1);
+    UseBenchDataDir();
     Log::SetConsole(false);
     double game = 0.0, wall = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        StartArena();
+        StartBotArena();
         const double start = Time::timeAsDouble;
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();

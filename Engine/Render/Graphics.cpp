@@ -4,7 +4,9 @@
 #include "Engine/Core/Time.h"
 
 namespace {
-std::vector<InstancedDraw> queue;
+// Never destroyed: draws still queued when the process ends (a headless run's last frame) would
+// otherwise release their meshes after the meshes' own static bookkeeping is gone.
+std::vector<InstancedDraw>& queue = *new std::vector<InstancedDraw>();
 int queueFrame = -1;
 
 void DropStale() {

@@ -140,7 +140,7 @@ void ParticlePass::Batch(BlendMode blend, std::span<const Matrix4x4> instances, 
 void ParticlePass::Render(const Camera& camera, RenderDevice& device, RenderStats& stats) {
     Collect(camera);
     for (const InstancedDraw& d : Draws()) {
-        device.DrawInstanced(d);
+        device.DrawInstanced(d, false);
         stats.instancedCalls++;
         stats.instances += static_cast<int>(d.transforms.size());
         stats.triangles += 2 * static_cast<int>(d.transforms.size());

@@ -2,7 +2,8 @@
 
 namespace {
 const std::vector<QualitySettings::Level> levels = {
-    {"Mobile", {.renderScale = 0.8f, .msaaSamples = 2, .hdr = false, .shadowDistance = 40.0f}},
+    // The low level draws no shadow map: on phones the extra pass costs more than it shows.
+    {"Mobile", {.renderScale = 0.8f, .msaaSamples = 2, .hdr = false, .shadowDistance = 0.0f}},
     {"PC", {.renderScale = 1.0f, .msaaSamples = 4, .hdr = true, .shadowDistance = 80.0f}},
 };
 /// Desktop builds start on the highest level; a phone picks "Mobile" through the game's settings.

@@ -23,6 +23,10 @@ struct DrawItem {
     int queue = RenderQueue::Geometry;
     /// Distance along the view axis to the bounds centre (m); sorts the transparent pass.
     float depth = 0.0f;
+    /// Drawn into the shadow map as well.
+    bool castShadows = false;
+    /// Darkened where the shadow map says a caster stands between it and the light.
+    bool receiveShadows = true;
 };
 
 /// One mesh drawn at up to MaxInstances transforms in one call.
@@ -49,6 +53,29 @@ struct FrameConstants {
     float fogEnd = 1.0f;
     /// Mip levels left off the top of every mipmapped texture: 0 full size, 1 half size.
     int mipmapLimit = 0;
+    /// World to the shadow map's clip space (the light's view and projection).
+    Matrix4x4 shadowMatrix;
+    /// How much of the direct light a shadow takes away, 0..1; 0 = no shadows this frame.
+    float shadowStrength = 0.0f;
+    /// Receivers look up the map this far off their surface, along the normal (m), and this much
+    /// nearer the light in map depth (0..1): no surface shadows itself.
+    float shadowNormalOffset = 0.0f;
+    float shadowDepthBias = 0.0f;
+    /// Shadows fade out towards this distance from the camera (m).
+    float shadowDistance = 0.0f;
+};
+
+/// One shadow map to draw before the frame: the depth of every caster seen from the light.
+struct ShadowMapDraw {
+    struct Caster {
+        const Mesh* mesh = nullptr;
+        Matrix4x4 model;
+    };
+    /// World to the map's clip space.
+    Matrix4x4 lightViewProjection;
+    /// Width and height of the square map (texels).
+    int size = 2048;
+    std::vector<Caster> casters;
 };
 
 /// A corner of a triangle drawn flat over the frame.
@@ -82,6 +109,8 @@ struct ShaderVariant {
     std::vector<std::string> keywords;
     BlendMode blend = BlendMode::Opaque;
     bool instanced = false;
+    /// Built to look up the shadow map (shaders that receive shadows only).
+    bool shadows = false;
 };
 
 /// The graphics back end. The GL device draws; the null device (headless runs) accepts everything and
@@ -97,7 +126,11 @@ public:
     virtual std::string Description() const { return DeviceName(); }
     virtual void Begin(const RenderTarget& target, Color clear, const FrameConstants& frame) = 0;
     virtual void Draw(const DrawItem& item) = 0;
-    virtual void DrawInstanced(const InstancedDraw& batch) = 0;
+    /// receiveShadows: the batch looks up the shadow map (where the frame has one).
+    virtual void DrawInstanced(const InstancedDraw& batch, bool receiveShadows) = 0;
+    /// Draws the shadow map that the next frame's lit draws look up; called before Begin. Returns
+    /// false when the device keeps no shadow map, and the frame then goes without shadows.
+    virtual bool DrawShadowMap(const ShadowMapDraw&) { return false; }
     /// Triangles (three vertices each) over everything drawn so far in the frame: no depth test, alpha
     /// blended, in the order given. Uploads the texture when the device has no copy of its version yet.
     virtual void DrawScreen(const Texture& texture, std::span<const ScreenVertex> triangles) = 0;
@@ -121,7 +154,7 @@ public:
     bool IsNull() const override { return true; }
     void Begin(const RenderTarget&, Color, const FrameConstants&) override {}
     void Draw(const DrawItem&) override {}
-    void DrawInstanced(const InstancedDraw&) override {}
+    void DrawInstanced(const InstancedDraw&, bool) override {}
     void DrawScreen(const Texture&, std::span<const ScreenVertex>) override {}
     bool ReadPixels(Image&) override { return false; }
     void ResolveTo(const RenderTarget&) override {}

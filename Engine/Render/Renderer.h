@@ -11,7 +11,7 @@ public:
     /// Shared: changing it changes every renderer that holds it. Per-renderer values go in the property
     /// block.
     std::shared_ptr<Material> material;
-    /// Stored for the day shadows are drawn.
+    /// Opaque renderers that cast are drawn into the light's shadow map; every lit surface receives.
     bool castShadows = true;
     bool receiveShadows = true;
 

@@ -13,6 +13,7 @@
 #include "Engine/Render/Texture.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -42,6 +43,49 @@ public:
 private:
     std::unordered_map<const Transform*, Matrix4x4> cache;
 };
+
+/// The camera's view as six planes from the rows of its matrix (w plus or minus x, y, z), with unit
+/// normals pointing in.
+class ViewVolume {
+public:
+    explicit ViewVolume(const Matrix4x4& vp) {
+        for (int k = 0; k < 6; ++k) {
+            const int row = k / 2;
+            const float sign = k % 2 == 0 ? 1.0f : -1.0f;
+            const Vector3 n{vp(3, 0) + sign * vp(row, 0), vp(3, 1) + sign * vp(row, 1), vp(3, 2) + sign * vp(row, 2)};
+            const float len = std::max(n.Magnitude(), 1e-12f);
+            planes[static_cast<size_t>(k)] = {n / len, (vp(3, 3) + sign * vp(row, 3)) / len};
+        }
+    }
+    /// Whether any of a mesh's bounding sphere under a model matrix can be in view.
+    bool Holds(const Mesh& mesh, const Matrix4x4& model) const {
+        const Vector3 at = model.MultiplyPoint3x4(mesh.BoundsCenter());
+        // The widest axis of the transform scales the sphere.
+        float scale = 0.0f;
+        for (int c = 0; c < 3; ++c)
+            scale = std::max(scale, Vector3(model(0, c), model(1, c), model(2, c)).Magnitude());
+        const float r = 0.5f * Vector3::Distance(mesh.BoundsMin(), mesh.BoundsMax()) * scale;
+        return std::all_of(planes.begin(), planes.end(),
+                           [&](const Plane& p) { return Vector3::Dot(p.normal, at) + p.offset >= -r; });
+    }
+
+private:
+    struct Plane {
+        Vector3 normal;
+        float offset;
+    };
+    std::array<Plane, 6> planes;
+};
+
+/// The instances of a draw that the camera can see, in visible.
+void CullInstances(const InstancedDraw& all, const ViewVolume& view, InstancedDraw& visible) {
+    visible.mesh = all.mesh;
+    visible.material = all.material;
+    visible.overrides = all.overrides;
+    visible.transforms.clear();
+    for (const Matrix4x4& m : all.transforms)
+        if (view.Holds(*all.mesh, m)) visible.transforms.push_back(m);
+}
 
 FrameConstants Plain() {
     FrameConstants f;
@@ -93,6 +137,8 @@ void SceneRenderer::Collect(const Camera& camera, FrameDraws& out) {
         d.model = cache.Get(r->transform());
         d.queue = r->material->RenderQueueValue();
         d.depth = Vector3::Dot(d.model.MultiplyPoint3x4(d.mesh->BoundsCenter()) - eye, forward);
+        d.castShadows = r->castShadows;
+        d.receiveShadows = r->receiveShadows;
         (RenderQueue::IsTransparent(d.queue) ? out.transparent : out.opaque).push_back(d);
     });
     std::stable_sort(out.opaque.begin(), out.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
@@ -132,30 +178,56 @@ void SceneRenderer::DrawScene(Camera& camera, const RenderTarget& output) {
     Collect(camera, draws);
     stats = {};
     stats.scene = scene;
-    device.Begin(scene, camera.backgroundColor, FrameFor(camera));
+    FrameConstants frame = FrameFor(camera);
+    stats.shadowCasters = shadows.Render(camera, draws.opaque, device, frame);
+    MarkShadowReceivers();
+    device.Begin(scene, camera.backgroundColor, frame);
     // Backdrop canvases lie behind the scene: in its buffer, at its size.
     if (underPass) underPass(device, scene.width, scene.height);
-    for (const DrawItem& d : draws.opaque) {
+    // Out-of-view draws stay in the lists until here: they still cast into the shadow map.
+    const ViewVolume view(camera.ViewProjection());
+    auto drawInView = [&](const DrawItem& d) {
+        if (!view.Holds(*d.mesh, d.model)) {
+            stats.drawsCulled++;
+            return;
+        }
         device.Draw(d);
         stats.drawCalls++;
         stats.triangles += d.mesh->TriangleCount();
-    }
-    for (const InstancedDraw* d : draws.instanced) {
-        device.DrawInstanced(*d);
+    };
+    for (const DrawItem& d : draws.opaque)
+        drawInView(d);
+    for (size_t i = 0; i < draws.instanced.size(); ++i) {
+        const InstancedDraw* d = draws.instanced[i];
+        CullInstances(*d, view, visibleInstances);
+        const int shown = static_cast<int>(visibleInstances.transforms.size());
+        if (shown > 0) device.DrawInstanced(visibleInstances, draws.instancedShadowed[i]);
         stats.instancedCalls++;
         stats.instances += static_cast<int>(d->transforms.size());
-        stats.triangles += d->mesh->TriangleCount() * static_cast<int>(d->transforms.size());
+        stats.instancesCulled += static_cast<int>(d->transforms.size()) - shown;
+        stats.triangles += d->mesh->TriangleCount() * shown;
     }
-    for (const DrawItem& d : draws.transparent) {
-        device.Draw(d);
-        stats.drawCalls++;
-        stats.triangles += d.mesh->TriangleCount();
-    }
+    for (const DrawItem& d : draws.transparent)
+        drawInView(d);
     // Particles belong to the 3D scene: into its buffer, before the copy.
     particles.Render(camera, device, stats);
     if (!(scene == output)) device.ResolveTo(output);
     // Canvases over the scene at the output's full size.
     if (overPass) overPass(device, output.width, output.height);
+}
+
+void SceneRenderer::MarkShadowReceivers() {
+    for (std::vector<DrawItem>* pass : {&draws.opaque, &draws.transparent})
+        for (DrawItem& d : *pass) {
+            d.receiveShadows = d.receiveShadows && shadows.Reaches(*d.mesh, d.model);
+            stats.shadowReceivers += d.receiveShadows && d.material->GetShader()->Source().receivesShadows;
+        }
+    draws.instancedShadowed.clear();
+    for (const InstancedDraw* d : draws.instanced) {
+        const bool reached = shadows.Reaches(*d->mesh, d->transforms);
+        draws.instancedShadowed.push_back(reached);
+        stats.shadowReceivers += reached && d->material->GetShader()->Source().receivesShadows;
+    }
 }
 
 int SceneRenderer::WarmUp(int width, int height) {
@@ -208,12 +280,15 @@ int SceneRenderer::PrepareShaders() {
         // Materials of a see-through shader pick either blend.
         if (RenderQueue::IsTransparent(src.queue) || src.blend != BlendMode::Opaque)
             blends = {BlendMode::Alpha, BlendMode::Additive};
+        std::vector<bool> shadowed{false};
+        if (src.receivesShadows) shadowed.push_back(true);
         for (const std::vector<std::string>& keywords : shader->KeywordSets())
             for (bool instanced : {false, true})
-                for (BlendMode blend : blends) {
-                    device.Prepare({shader, keywords, blend, instanced});
-                    ++variants;
-                }
+                for (BlendMode blend : blends)
+                    for (bool shadows : shadowed) {
+                        device.Prepare({shader, keywords, blend, instanced, shadows});
+                        ++variants;
+                    }
     }
     return variants;
 }

@@ -5,6 +5,7 @@
 #include "Engine/Render/Image.h"
 #include "Engine/Render/ParticlePass.h"
 #include "Engine/Render/RenderDevice.h"
+#include "Engine/Render/ShadowPass.h"
 
 #include <functional>
 #include <optional>
@@ -20,11 +21,14 @@ struct FrameDraws {
     std::vector<DrawItem> opaque;
     /// The immediate instanced draws of the frame.
     std::vector<const InstancedDraw*> instanced;
+    /// For each instanced draw: whether a shadow can fall on it this frame.
+    std::vector<bool> instancedShadowed;
     /// By queue, then back to front.
     std::vector<DrawItem> transparent;
     void Clear() {
         opaque.clear();
         instanced.clear();
+        instancedShadowed.clear();
         transparent.clear();
     }
 };
@@ -33,11 +37,20 @@ struct RenderStats {
     /// Where the scene was drawn: the output itself, or an offscreen buffer copied to it.
     RenderTarget scene;
     int drawCalls = 0;
+    /// Renderers left out because they lie wholly outside the camera's view.
+    int drawsCulled = 0;
+    /// Instanced draws of the frame and their instances, as they were asked for.
     int instancedCalls = 0;
     int instances = 0;
+    /// Of those instances, the ones left out because they lie wholly outside the camera's view.
+    int instancesCulled = 0;
     int triangles = 0;
     /// Particles drawn by the particle pass.
     int particles = 0;
+    /// Meshes drawn into the shadow map; 0 when the frame had no shadows.
+    int shadowCasters = 0;
+    /// Draws that looked up the shadow map: those a caster's shadow could reach.
+    int shadowReceivers = 0;
 };
 
 /// Draws the loaded scenes through a camera on a device: the opaque pass, the instanced draws, then the
@@ -114,8 +127,13 @@ private:
     ScreenPass underPass, overPass;
     FrameDraws draws;
     ParticlePass particles;
+    ShadowPass shadows;
     std::vector<ScreenVertex> overlayVertices;
     RenderStats stats;
+    /// Leaves the shadow lookup on only for the draws a caster's shadow can reach this frame.
+    void MarkShadowReceivers();
+    /// The instances of the instanced draw being drawn that the camera can see; reused every frame.
+    InstancedDraw visibleInstances;
     void TakeScreenshot();
     std::string screenshotPath;
     std::optional<std::string> screenshotOutcome;

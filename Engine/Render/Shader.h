@@ -34,6 +34,9 @@ struct ShaderSource {
     std::vector<std::string> keywords;
     int queue = RenderQueue::Geometry;
     BlendMode blend = BlendMode::Opaque;
+    /// The fragment stage darkens what lies in a caster's shadow when built with "SHADOWS", a draw mode
+    /// like "INSTANCING" that the device sets for frames with a shadow map and renderers that receive.
+    bool receivesShadows = false;
 };
 
 /// Shaders by name. The built-in "Lit" (one directional light, hemisphere ambient, fog, "_BaseColor" times

@@ -33,6 +33,7 @@ void BallController::Awake() {
     rb->SetInterpolation(RigidbodyInterpolation::Interpolate);
     rb->SetCollisionDetectionMode(CollisionDetectionMode::ContinuousDynamic);
     rb->SetMaxAngularVelocity(BallMaxSpin);
+    if (EnsureRoll) EnsureRoll(gameObject());
 
     SphereCollider* sphere = gameObject().GetComponent<SphereCollider>();
     if (!sphere) sphere = gameObject().AddComponent<SphereCollider>();

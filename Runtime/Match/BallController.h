@@ -4,7 +4,10 @@
 #include "Engine/Core/Quaternion.h"
 #include "Engine/Core/Vector3.h"
 
+#include <functional>
+
 class CarController;
+class GameObject;
 class Rigidbody;
 class SphereCollider;
 
@@ -59,6 +62,10 @@ public:
     Handle<CarController> lastTouch;
     /// car-to-ball speed at the latest hit (m/s)
     float lastHitSpeed = 0.0f;
+
+    /// Gives a new ball its drawn roll; the presentation sets it at start-up. While unset the drawn
+    /// ball turns with its body.
+    static inline std::function<void(GameObject&)> EnsureRoll;
 
 private:
     void HitRule(const Collision& c);

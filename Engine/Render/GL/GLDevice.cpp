@@ -1,5 +1,7 @@
 #include "Engine/Render/GL/GLDevice.h"
 
+#include "Engine/Render/GL/GLShadowMap.h"
+
 #include "Engine/Core/Log.h"
 #include "Engine/Render/Shader.h"
 #include "Engine/Render/Texture.h"
@@ -48,7 +50,7 @@ struct Program {
     /// Frame serial whose constants are loaded.
     uint64_t frame = 0;
     GLint model = -1, viewProj = -1, cameraPos = -1, lightDir = -1, lightColor = -1, ambientSky = -1,
-          ambientGround = -1, fogColor = -1, fogRange = -1;
+          ambientGround = -1, fogColor = -1, fogRange = -1, shadowMatrix = -1, shadowParams = -1;
     std::vector<std::pair<const ShaderProperty*, GLint>> properties;
 };
 
@@ -198,13 +200,14 @@ public:
         ++frameSerial;
         DropUnused();
         Bind(target);
+        if (frame.shadowStrength > 0.0f) shadowMap.Bind(ShadowUnit);
         glDepthMask(GL_TRUE);
         glClearColor(clear.r, clear.g, clear.b, clear.a);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
 
     void Draw(const DrawItem& d) override {
-        Program* p = Use(*d.material, false);
+        Program* p = Use(*d.material, false, d.receiveShadows);
         GpuMesh* m = Upload(*d.mesh);
         if (!p || !m) return;
         glUniformMatrix4fv(p->model, 1, GL_FALSE, d.model.Data());
@@ -214,9 +217,9 @@ public:
         glDrawElements(GL_TRIANGLES, m->indexCount, GL_UNSIGNED_INT, nullptr);
     }
 
-    void DrawInstanced(const InstancedDraw& b) override {
+    void DrawInstanced(const InstancedDraw& b, bool receiveShadows) override {
         if (b.transforms.empty()) return;
-        Program* p = Use(*b.material, true);
+        Program* p = Use(*b.material, true, receiveShadows);
         GpuMesh* m = Upload(*b.mesh);
         if (!p || !m) return;
         SetProperties(*p, *b.material, b.overrides.IsEmpty() ? nullptr : &b.overrides);
@@ -228,6 +231,19 @@ public:
         glBindVertexArray(m->vao);
         glDrawElementsInstanced(GL_TRIANGLES, m->indexCount, GL_UNSIGNED_INT, nullptr,
                                 static_cast<GLsizei>(b.transforms.size()));
+    }
+
+    bool DrawShadowMap(const ShadowMapDraw& map) override {
+        if (!shadowMap.HasProgram()) {
+            std::string log;
+            const GLuint depth = Link(GLShadowMap::VertexSource(), GLShadowMap::FragmentSource(), log);
+            shadowMap.SetProgram(depth, log);
+        }
+        if (!shadowMap.Begin(map.size, map.lightViewProjection)) return false;
+        for (const ShadowMapDraw::Caster& c : map.casters)
+            if (GpuMesh* m = c.mesh ? Upload(*c.mesh) : nullptr) shadowMap.Draw(m->vao, m->indexCount, c.model);
+        shadowMap.End();
+        return true;
     }
 
     void DrawScreen(const Texture& texture, std::span<const ScreenVertex> triangles) override {
@@ -299,7 +315,7 @@ public:
 
     void Prepare(const ShaderVariant& v) override {
         if (!v.shader) return;
-        Program* p = ProgramFor(*v.shader, v.keywords, v.instanced);
+        Program* p = ProgramFor(*v.shader, v.keywords, v.instanced, v.shadows);
         GpuMesh* m = Upload(warmMesh);
         if (!p || !m) return;
         const Matrix4x4 identity;
@@ -451,11 +467,13 @@ private:
         return true;
     }
 
-    Program* Use(const Material& mat, bool instanced) {
-        return ProgramFor(*mat.GetShader(), mat.Keywords(), instanced);
+    Program* Use(const Material& mat, bool instanced, bool receiveShadows) {
+        return ProgramFor(*mat.GetShader(), mat.Keywords(), instanced,
+                          receiveShadows && frame.shadowStrength > 0.0f);
     }
 
-    Program* ProgramFor(const Shader& shader, const std::vector<std::string>& keywords, bool instanced) {
+    Program* ProgramFor(const Shader& shader, const std::vector<std::string>& keywords, bool instanced,
+                        bool shadows) {
         std::string key = shader.Name();
         std::string defines;
         for (const std::string& k : keywords) {
@@ -465,6 +483,10 @@ private:
         if (instanced) {
             key += "|INSTANCING";
             defines += "#define INSTANCING\n";
+        }
+        if (shadows && shader.Source().receivesShadows) {
+            key += "|SHADOWS";
+            defines += "#define SHADOWS\n";
         }
         Program& p = programs[key];
         if (p.revision != shader.Revision()) Build(p, shader, defines, key);
@@ -500,6 +522,12 @@ private:
         p.ambientGround = at("u_AmbientGround");
         p.fogColor = at("u_FogColor");
         p.fogRange = at("u_FogRange");
+        p.shadowMatrix = at("u_ShadowMatrix");
+        p.shadowParams = at("u_ShadowParams");
+        if (const GLint map = at("u_ShadowMap"); map >= 0) {
+            glUseProgram(p.id);
+            glUniform1i(map, ShadowUnit);
+        }
         for (const ShaderProperty& prop : shader.Source().properties) {
             const GLint loc = at(prop.name.c_str());
             if (loc >= 0) p.properties.emplace_back(&prop, loc);
@@ -516,6 +544,8 @@ private:
         glUniform3f(p.ambientGround, f.ambientGround.r, f.ambientGround.g, f.ambientGround.b);
         glUniform4f(p.fogColor, f.fogColor.r, f.fogColor.g, f.fogColor.b, f.fogColor.a);
         glUniform2f(p.fogRange, f.fogStart, f.fogEnd);
+        glUniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, f.shadowMatrix.Data());
+        glUniform4f(p.shadowParams, f.shadowStrength, f.shadowNormalOffset, f.shadowDepthBias, f.shadowDistance);
     }
 
     static void SetProperties(const Program& p, const Material& mat, const MaterialPropertyBlock* overrides) {
@@ -652,6 +682,9 @@ private:
         bool failed = false;
     } stretch;
     GLuint instanceVbo = 0;
+    /// The lit shaders find the shadow map on this texture unit; screen drawing keeps unit 0.
+    static constexpr int ShadowUnit = 1;
+    GLShadowMap shadowMap;
     std::vector<std::unique_ptr<Offscreen>> offscreens;
     /// The offscreen buffer drawn into; nullptr while the window is.
     Offscreen* current = nullptr;

@@ -136,6 +136,40 @@ TEST_F(SceneRendererTest, InstancedDrawsHoldAtMost1023AndLastOneFrame) {
     EXPECT_TRUE(Graphics::Queued().empty()) << "a frame that renders nothing does not pile them up";
 }
 
+TEST_F(SceneRendererTest, RenderersAndInstancesWhollyOutsideTheViewAreLeftOutOfTheDraw) {
+    const Transform& eye = camera->transform();
+    const Vector3 ahead = eye.Position() + eye.Forward() * 10.0f;
+    struct Case {
+        const char* what;
+        Vector3 at;
+        int culled;
+    };
+    const Case cases[] = {
+        {"ahead", ahead, 0},
+        {"behind", eye.Position() - eye.Forward() * 10.0f, 1},
+        {"far to the side", ahead + eye.Right() * 100.0f, 1},
+        {"beyond the far plane", eye.Position() + eye.Forward() * (camera->farClipPlane + 10.0f), 1},
+        // Its centre is outside, but the cube pokes into the view.
+        {"straddling the edge", ahead + eye.Right() * 10.8f, 0},
+    };
+    NullDevice device;
+    SceneRenderer renderer(device);
+    for (const Case& c : cases) {
+        const std::vector<Matrix4x4> one{Matrix4x4::Translate(c.at)};
+        Graphics::DrawMeshInstanced(cube, opaque, one);
+        MeshRenderer* solid = Add("solid", c.at, opaque);
+        MeshRenderer* seeThrough = Add("seeThrough", c.at, glass);
+        renderer.Render(camera, 160, 90);
+        EXPECT_EQ(renderer.LastStats().instances, 1) << c.what;
+        EXPECT_EQ(renderer.LastStats().instancesCulled, c.culled) << c.what;
+        EXPECT_EQ(renderer.LastStats().drawCalls, 2 - 2 * c.culled) << c.what;
+        EXPECT_EQ(renderer.LastStats().drawsCulled, 2 * c.culled) << c.what;
+        GameObject::Destroy(&solid->gameObject());
+        GameObject::Destroy(&seeThrough->gameObject());
+        Frames(1);
+    }
+}
+
 TEST_F(SceneRendererTest, MaterialsKnowTheirShadersPropertiesAndKeywords) {
     const Material& m = *opaque;
     EXPECT_TRUE(m.HasProperty("_BaseColor"));
