@@ -59,7 +59,7 @@ guest_goal=$(grep -oP '^E2E guest goal \K.*' "$work/guest/out")
 if [[ $failures -gt 0 ]]; then
     for name in host guest; do
         echo "--- $name"
-        tail -60 "$work/$name/out"
+        grep -v " tick " "$work/$name/out" | tail -80
     done
     exit 1
 fi

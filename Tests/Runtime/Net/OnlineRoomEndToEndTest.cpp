@@ -30,6 +30,7 @@ protected:
         if (!dir || !port) GTEST_SKIP() << "run by online-room-test.sh";
         shared = dir;
         LobbyTest::SetUp();
+        Log::SetConsole(true); // the script shows the game's log when a side fails
         LobbyClient::Shared().allowEmbedded = false;
         LobbyClient::Shared().SetServer("127.0.0.1", std::uint16_t(std::atoi(port)));
         OnlineLobby::ResetInstance();
