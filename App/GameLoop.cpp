@@ -79,11 +79,11 @@ int GameLoop::RunWindowed(Window& window, const Options& options) {
         stats.Add(std::chrono::duration<double>(Clock::now() - now).count());
         // The lobby and the match's pause menu answer Escape themselves (their quit questions end the
         // run or go back); anywhere else Escape ends the windowed run.
-        const bool lobby = SceneManager::GetSceneByName(GameFlow::LobbyScene) != nullptr;
-        const bool answered = lobby || PauseMenu::Instance();
-        if (last || Application::QuitRequested() ||
-            (!answered && Input::Devices().keyboard.IsDown(Key::Escape)))
-            break;
+        // The scene search runs only while Escape is down.
+        const bool escape = Input::Devices().keyboard.IsDown(Key::Escape);
+        const bool answered = escape && (SceneManager::GetSceneByName(GameFlow::LobbyScene) != nullptr ||
+                                         PauseMenu::Instance());
+        if (last || Application::QuitRequested() || (escape && !answered)) break;
         // The first frame starts every object; game time starts after it, so that the second frame
         // does not run the fixed steps of that start-up.
         if (first) next = lastFrame = Clock::now();

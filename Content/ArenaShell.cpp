@@ -250,10 +250,6 @@ float ArenaShell::BandDepth() {
     return Cz / 4.0f;
 }
 
-float ArenaShell::GlassBottom() {
-    return R + TrimBand;
-}
-
 float ArenaShell::GlassTop() {
     return AB::Ceil - R - RailBand;
 }

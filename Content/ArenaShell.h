@@ -19,8 +19,7 @@ public:
     static Color FloorColor(Vector3 at);
     /// Depth of one floor band (m).
     static float BandDepth();
-    /// Height of the glass band's edges above the floor (m).
-    static float GlassBottom();
+    /// Height of the glass band's top edge above the floor (m).
     static float GlassTop();
     /// "Walls", "Trims", "Ribs", "Ceiling", "CeilingLights" and the "Glass_..." pieces under parent.
     static void Build(Transform& parent);

@@ -2,6 +2,7 @@
 // one 60-tick rollback (load, replay, smoothing targets), and the guest's work per rendered frame.
 #include "Runtime/Net/NetSim.h"
 #include "Tests/Runtime/Net/NetPair.h"
+#include "bench/BenchArena.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,9 +16,7 @@ using NetPairing::NetPair;
 
 /// A 2v2 match under way, the guest synced and predicting.
 std::unique_ptr<NetPair> Match() {
-    const std::filesystem::path data = std::filesystem::temp_directory_path() / "vorbund-bench-data";
-    std::filesystem::create_directories(data);
-    setenv("VORBUND_DATA_DIR", data.c_str(), 1);
+    UseBenchDataDir();
     NetSim::BotDrives = true;
     NetSim::AutoStart = true;
     NetSim::TestMatchSeconds = 600.0f;

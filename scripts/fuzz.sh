@@ -12,7 +12,11 @@ if ! command -v clang++ >/dev/null 2>&1; then
 fi
 build="$root/build-fuzz"
 cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build" --parallel "$(nproc)" >/dev/null
+if ! cmake --build "$build" --parallel "$(nproc)" >"$build/build.log" 2>&1; then
+  tail -n 40 "$build/build.log" >&2
+  echo "fuzz: the decoder fuzz build failed" >&2
+  exit 1
+fi
 work="$build/corpus"
 mkdir -p "$work"
 # The fuzzer's finds stay in the build tree; a crash leaves its input there as crash-*.

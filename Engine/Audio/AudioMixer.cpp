@@ -146,10 +146,6 @@ void AudioMixer::ClearListener() {
     pending.hasListener = false;
 }
 
-bool AudioMixer::HasListener() const {
-    return pending.hasListener;
-}
-
 void AudioMixer::SetMasterVolume(float volume) {
     pending.master = std::clamp(Finite(volume, 0.0f), 0.0f, 1.0f);
 }

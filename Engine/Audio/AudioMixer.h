@@ -77,7 +77,6 @@ public:
     /// The ears: world position and right-hand axis. Without a listener everything is silent.
     void SetListener(Vector3 position, Vector3 right);
     void ClearListener();
-    bool HasListener() const;
     /// 0..1; out-of-range and non-finite values are clamped (NaN gives 0).
     void SetMasterVolume(float volume);
     float MasterVolume() const;

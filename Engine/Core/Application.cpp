@@ -1,6 +1,7 @@
 #include "Engine/Core/Application.h"
 
 #include "Engine/Core/Log.h"
+#include "Engine/Core/Trim.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -15,12 +16,6 @@ bool quitRaised = false;
 std::filesystem::path FromEnv(const char* name) {
     const char* v = std::getenv(name);
     return v && *v ? std::filesystem::path(v) : std::filesystem::path();
-}
-
-std::string Trimmed(std::string s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
 }
 } // namespace
 
@@ -42,7 +37,7 @@ std::string Application::DeviceModel() {
         std::ifstream in("/sys/devices/virtual/dmi/id/product_name");
         std::string name;
         std::getline(in, name);
-        name = Trimmed(name);
+        name = Trim(name);
         return name.empty() ? std::string("Linux PC") : name;
     }();
     return model;

@@ -39,10 +39,6 @@ std::string LobbyProtocol::NewHexId() {
     return s;
 }
 
-std::string LobbyProtocol::Shortened(std::string_view id) {
-    return std::string(id.substr(0, 4)) + "...";
-}
-
 std::optional<std::pair<std::string, std::uint16_t>> LobbyProtocol::ParseEndpoint(std::string_view text) {
     const auto colon = text.rfind(':');
     if (colon == std::string_view::npos || colon == 0) return std::nullopt;

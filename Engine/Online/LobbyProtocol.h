@@ -35,8 +35,6 @@ public:
     static bool IsPlainText(std::string_view s, std::size_t max);
     /// 32 lower-case hex digits from the system's random source.
     static std::string NewHexId();
-    /// The first four characters of an id and an ellipsis, for logs: an id is a credential.
-    static std::string Shortened(std::string_view id);
     /// "host:port" with a port of 1..65535; nothing otherwise. No name lookup happens here.
     static std::optional<std::pair<std::string, std::uint16_t>> ParseEndpoint(std::string_view text);
 

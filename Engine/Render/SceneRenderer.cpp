@@ -219,14 +219,17 @@ void SceneRenderer::DrawScene(Camera& camera, const RenderTarget& output) {
 void SceneRenderer::MarkShadowReceivers() {
     for (std::vector<DrawItem>* pass : {&draws.opaque, &draws.transparent})
         for (DrawItem& d : *pass) {
-            d.receiveShadows = d.receiveShadows && shadows.Reaches(*d.mesh, d.model);
-            stats.shadowReceivers += d.receiveShadows && d.material->GetShader()->Source().receivesShadows;
+            // The reach test walks every caster: only for draws whose shader can show a shadow at all.
+            d.receiveShadows = d.receiveShadows && d.material->GetShader()->Source().receivesShadows &&
+                               shadows.Reaches(*d.mesh, d.model);
+            stats.shadowReceivers += d.receiveShadows;
         }
     draws.instancedShadowed.clear();
     for (const InstancedDraw* d : draws.instanced) {
-        const bool reached = shadows.Reaches(*d->mesh, d->transforms);
+        const bool reached =
+            d->material->GetShader()->Source().receivesShadows && shadows.Reaches(*d->mesh, d->transforms);
         draws.instancedShadowed.push_back(reached);
-        stats.shadowReceivers += reached && d->material->GetShader()->Source().receivesShadows;
+        stats.shadowReceivers += reached;
     }
 }
 

@@ -84,7 +84,14 @@ const Texture* Text::MainTexture() const {
 
 void Text::Populate(const UiRect& rect, float pixelsPerUnit, std::vector<ScreenVertex>& out) {
     if (!font || text.empty()) return;
-    const int size = SizeFor(rect.Size());
+    const FitKey fit{font.get(), static_cast<int>(fontStyle), static_cast<int>(horizontalOverflow), fontSize,
+                     minSize, maxSize, bestFit, rect.Size()};
+    if (fitSize < 0 || !(fit == fitKey) || text != fitText) {
+        fitKey = fit;
+        fitText = text;
+        fitSize = SizeFor(rect.Size());
+    }
+    const int size = fitSize;
     const float s = static_cast<float>(size);
     const float pixelsPerEm = s * pixelsPerUnit;
     const Key key{font.get(), size, static_cast<int>(fontStyle), static_cast<int>(horizontalOverflow),

@@ -51,6 +51,17 @@ private:
     };
     Key cachedKey;
     std::string cachedText;
+    /// What the last size choice was made from: best fit tries every size, so it runs only on a change.
+    struct FitKey {
+        const Font* font = nullptr;
+        int style = 0, overflow = 0, fontSize = 0, minSize = 0, maxSize = 0;
+        bool bestFit = false;
+        Vector2 rect;
+        bool operator==(const FitKey&) const = default;
+    };
+    FitKey fitKey;
+    std::string fitText;
+    int fitSize = -1;
     std::vector<ScreenVertex> cached;
     mutable std::vector<Line> scratch;
 };

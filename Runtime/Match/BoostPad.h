@@ -32,7 +32,6 @@ public:
     void Load(const State& s);
     /// The pad look registers itself here; while one is set the pad leaves showing and hiding to it.
     void SetLook(Component* look) { this->look = look; }
-    bool HasLook() const { return static_cast<bool>(look); }
     /// The match's world steps this object in its fixed order; its own fixed step then does nothing.
     void SetSteppedByWorld(bool on) { steppedByWorld = on; }
 

@@ -22,7 +22,7 @@ public:
     // (GameStartup). An unset one is skipped: without MatchFound no test match starts.
     /// True when the scene has a match rules object.
     static inline std::function<bool()> MatchFound;
-    /// Hides the on-screen touch controls. The game has no touch overlay yet: nothing sets it.
+    /// Hides the on-screen touch controls.
     static inline std::function<void()> HideTouch;
     /// Every active car becomes a bot (the Orange one an old bot when asked), then a new match starts.
     /// While unset the test match only logs its start line.

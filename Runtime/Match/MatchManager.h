@@ -49,11 +49,11 @@ public:
     /// Dress a car or the ball in the look with the given catalogue id.
     static inline std::function<void(CarController&, const std::string&)> ApplyCarLook;
     static inline std::function<void(BallController&, const std::string&)> ApplyBallLook;
-    /// Run in Start, each creating a match overlay or screen if it is missing. The game has none of
-    /// those screens yet: the list is empty.
+    /// Run in Start, each creating a match overlay or screen if it is missing (touch controls, HUD,
+    /// pause, results, the online room).
     static inline std::vector<std::function<void()>> EnsureAtStart;
     /// True when this arena loads only as a menu backdrop: StripBackdrop then clears the scene and
-    /// the rules stay idle. The game has no lobby backdrop yet: nothing sets them.
+    /// the rules stay idle. Set by the lobby's backdrop.
     static inline std::function<bool()> BackdropLoading;
     static inline std::function<void(Scene&)> StripBackdrop;
     /// Online play: is a session running, which team this device drives, and asking for the room

@@ -5,6 +5,7 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/Time.h"
+#include "Engine/Core/Trim.h"
 #include "Runtime/Match/GameFlow.h"
 #include "Runtime/Match/LaunchMode.h"
 #include "Runtime/Match/MatchManager.h"
@@ -38,13 +39,6 @@ std::optional<int> Whole(const std::string& text) {
     const auto [stop, error] = std::from_chars(text.data(), end, v);
     if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
     return v;
-}
-
-std::string Trim(const std::string& s) {
-    const char* space = " \t\r\n\v\f";
-    const size_t a = s.find_first_not_of(space);
-    if (a == std::string::npos) return {};
-    return s.substr(a, s.find_last_not_of(space) - a + 1);
 }
 
 void SetHitch(const std::string& text) {

@@ -3,6 +3,7 @@
 #include "Engine/Core/FrameLoop.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Time.h"
+#include "Engine/Core/Trim.h"
 #include "Engine/Net/EnetTransport.h"
 #include "Engine/Net/LatencySimulator.h"
 #include "Engine/Net/RelayTransport.h"
@@ -10,13 +11,6 @@
 #include <fmt/format.h>
 
 namespace {
-std::string Trim(const std::string& s) {
-    const char* space = " \t\r\n\v\f";
-    const size_t a = s.find_first_not_of(space);
-    if (a == std::string::npos) return {};
-    return s.substr(a, s.find_last_not_of(space) - a + 1);
-}
-
 /// After the input devices' pump, before the fixed steps.
 constexpr int PollOrder = 100;
 /// After the frame's sends, before the scene is drawn.

@@ -32,8 +32,8 @@ public:
     /// Makes the transport a start operation builds on. Unset, the link uses ENet, or for the relay
     /// ENet through Rendezvous. Tests put an in-memory transport here.
     static inline std::function<std::unique_ptr<NetTransport>(Kind kind)> MakeTransport;
-    /// Where the relay transport registers and looks up hosts. Nothing in the game implements the
-    /// lookup yet, so nothing sets it: unset or null, rooms cannot open through the relay.
+    /// Where the relay transport registers and looks up hosts: the lobby service, set at start-up.
+    /// Unset or null, rooms cannot open through the relay.
     static inline std::function<RelayRendezvous*()> Rendezvous;
 
     /// The one link of the game, made on first use; Current instead while it is set.

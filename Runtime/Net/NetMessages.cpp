@@ -2,6 +2,7 @@
 
 #include "Engine/Net/MessageReader.h"
 #include "Engine/Net/MessageWriter.h"
+#include "Engine/Online/LobbyProtocol.h"
 
 #include <algorithm>
 
@@ -56,10 +57,6 @@ std::vector<uint8_t> Data(MessageReader& r) {
     return r.Bytes(NetMessages::MaxData).value_or(std::vector<uint8_t>());
 }
 
-bool SixDigits(const std::string& s) {
-    return s.size() == 6 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 std::optional<NetMessage> Read(MessageReader& r) {
     switch (static_cast<NetMessages::Type>(r.Type())) {
     case NetMessages::Type::Hello: {
@@ -84,7 +81,7 @@ std::optional<NetMessage> Read(MessageReader& r) {
         m.HostSlot = r.Int();
         m.Quick = r.Bool();
         m.Code = Text(r);
-        if (!SixDigits(m.Code)) m.Code.clear();
+        if (!LobbyProtocol::IsRoomCode(m.Code)) m.Code.clear();
         return m;
     }
     case NetMessages::Type::Seat: {

@@ -247,7 +247,6 @@ bool NetSim::BeginHost(bool online, bool quickRoom) {
     mySlot = 0;
     quick = quickRoom;
     roomCode = quickRoom || !online ? "" : OnlineLobby::Instance().Code();
-    teamSize = TeamSizeOf(*m);
     Setup({}, GameSettings::D().ballId);
     EnterRoom();
     searchStart = Now();

@@ -2,6 +2,7 @@
 
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Log.h"
+#include "Engine/Core/Trim.h"
 #include "Engine/Online/LobbyClient.h"
 #include "Engine/Online/LobbyProtocol.h"
 #include "Runtime/Match/LaunchMode.h"
@@ -14,12 +15,6 @@
 
 namespace {
 std::unique_ptr<OnlineLobby> instance;
-
-std::string Trim(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t\r\n\v\f");
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t\r\n\v\f") - first + 1);
-}
 
 int TeamSize(int teams) {
     return teams == 2 ? 2 : 1;

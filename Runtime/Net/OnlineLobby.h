@@ -38,12 +38,10 @@ public:
     /// Online play is available: a lobby server is configured, or one can be started in the game.
     bool Configured() const { return configured; }
     const std::string& Status() const { return status; }
-    void SetStatus(std::string text) { status = std::move(text); }
     /// code of the room this device hosts or has joined; "" outside a room
     const std::string& Code() const { return code; }
     void SetCode(std::string text) { code = std::move(text); }
     bool Busy() const { return busy; }
-    void SetBusy(bool on) { busy = on; }
     /// the signed-in user's id; "" before sign-in
     const std::string& UserId() const { return user; }
 

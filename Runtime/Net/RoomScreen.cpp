@@ -53,12 +53,6 @@ std::string Lower(std::string s) {
     return s;
 }
 
-std::string Upper(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 /// The placeholder words of the room's name and tag labels.
 const char* LabelWords(const std::string& key) {
     if (key == "label_you") return "YOU";
@@ -371,7 +365,7 @@ void RoomScreen::RefreshSeat(NetSim& n, int i) {
     if (UiImage* card = seats[static_cast<size_t>(i)].Get()) UiKit::Select(*card, k == NetSim::SeatKind::Me);
 
     const std::string carKey = "car_" + car + "_" + Lower(n.SeatTeam(i)) + "|garage_car_" + car;
-    if (carKey != c.carKey && c.car) UiKit::SetSprite(*c.car, carKey, false, Upper(car));
+    if (carKey != c.carKey && c.car) UiKit::SetSprite(*c.car, carKey, false, UiKit::Upper(car));
     c.carKey = carKey;
 
     const std::string name = k == NetSim::SeatKind::Me       ? "label_you"

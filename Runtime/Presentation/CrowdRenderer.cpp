@@ -70,13 +70,24 @@ const std::vector<Matrix4x4>& CrowdRenderer::LiteBatch(int b) {
     return lite.emplace(b, std::move(copy)).first->second;
 }
 
+void CrowdRenderer::RefreshLite(int b) {
+    const auto it = lite.find(b);
+    if (it == lite.end()) return;
+    const std::vector<Matrix4x4>& full = batches[static_cast<size_t>(b)];
+    for (size_t j = 0; j < it->second.size(); ++j)
+        it->second[j] = full[3 * j];
+}
+
 void CrowdRenderer::Draw(float t, bool liteMode) {
     Build();
     const int phase = HopPhase(t);
     for (int b = 0; b < BatchCount(); ++b) {
         const Group& g = groups[static_cast<size_t>(batchGroup[static_cast<size_t>(b)])];
         if (!g.mesh || !g.material) continue;
-        if (bobAmount > 0.0f && b % 3 == phase) Hop(b, t);
+        const bool hopping = bobAmount > 0.0f && b % 3 == phase;
+        if (hopping) Hop(b, t);
+        // The lite copy is taken from the full batch: a hop must reach it too.
+        if (hopping && liteMode) RefreshLite(b);
         Graphics::DrawMeshInstanced(g.mesh, g.material, liteMode ? LiteBatch(b) : Batch(b));
     }
 }

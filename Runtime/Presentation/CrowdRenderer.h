@@ -48,6 +48,8 @@ public:
     int BatchGroup(int b) const { return batchGroup[static_cast<size_t>(b)]; }
     /// The lite copy of a batch, made on its first use and then kept.
     const std::vector<Matrix4x4>& LiteBatch(int b);
+    /// Copies the full batch's poses into its lite copy, when one was made.
+    void RefreshLite(int b);
     /// Which third of the batches hops at game time t (s): batches whose index mod 3 equals it.
     static int HopPhase(float t);
 

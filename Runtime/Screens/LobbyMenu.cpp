@@ -51,12 +51,6 @@ int SettingsClosedFrame() {
     return SettingsMenu::ClosedFrame();
 }
 
-std::string Upper(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 void Show(const Handle<UiImage>& img, bool on) {
     if (UiImage* i = img.Get()) i->gameObject().SetActive(on);
 }
@@ -523,7 +517,7 @@ void LobbyMenu::BeginLoading(int teamSize, bool onlineHost, bool quick) {
 
 void LobbyMenu::ShowThumb(UiImage& img, const std::string& id, bool blue) {
     const std::string sprite = "car_" + id + (blue ? "_blue" : "_orange") + "|garage_car_" + id;
-    UiKit::SetSprite(img, sprite, false, Upper(id));
+    UiKit::SetSprite(img, sprite, false, UiKit::Upper(id));
 }
 
 void LobbyMenu::FillLoading(int teamSize, bool onlineHost) {
@@ -552,8 +546,9 @@ void LobbyMenu::FillLoading(int teamSize, bool onlineHost) {
         if (UiImage* i = look.botLabel.Get()) UiKit::SetSprite(*i, "label_orange", false, std::string("ORANGE"));
     } else {
         if (UiImage* i = look.playerLabel.Get())
-            UiKit::SetSprite(*i, "label_player_" + player, false, "PLAYER / " + Upper(player));
-        if (UiImage* i = look.botLabel.Get()) UiKit::SetSprite(*i, "label_bot_" + bot, false, "BOT / " + Upper(bot));
+            UiKit::SetSprite(*i, "label_player_" + player, false, "PLAYER / " + UiKit::Upper(player));
+        if (UiImage* i = look.botLabel.Get())
+            UiKit::SetSprite(*i, "label_bot_" + bot, false, "BOT / " + UiKit::Upper(bot));
     }
     const Vector2 big{300, 180}, small{230, 138};
     Place(look.playerThumb, {solo ? 0.0f : two ? -445.0f : -337.0f, two ? 40.0f : 27.0f}, two ? small : big);
@@ -622,7 +617,7 @@ void LobbyMenu::SetTab(bool balls) {
                              false, " ");
         if (UiImage* name = itemName[k].Get()) {
             if (!balls)
-                UiKit::SetSprite(*name, "label_" + id, false, Upper(id));
+                UiKit::SetSprite(*name, "label_" + id, false, UiKit::Upper(id));
             else if (id == "ball02")
                 UiKit::SetSprite(*name, "label_ball_02", false, std::string("BALL 02"));
             else

@@ -27,12 +27,6 @@ const std::string None;
 bool Live(const Component* c) {
     return c && !c->IsDestroying() && !c->gameObject().IsDestroying();
 }
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 } // namespace
 
 void ResultsScreen::Ensure() {
@@ -160,9 +154,9 @@ void ResultsScreen::ShowNames(const std::string& localTeam) {
         const std::string car = GameSettings::D().carId;
         const std::string bot = Cosmetics::BotCarFor(car);
         playerLabel = "label_player_" + car;
-        leftWords = Upper(car) + " / YOU";
+        leftWords = UiKit::Upper(car) + " / YOU";
         botLabel = "label_bot_" + bot;
-        rightWords = Upper(bot) + " / BOT";
+        rightWords = UiKit::Upper(bot) + " / BOT";
     }
     if (playerName) UiKit::SetSprite(*playerName, playerLabel, false, leftWords);
     if (botName) UiKit::SetSprite(*botName, botLabel, false, rightWords);

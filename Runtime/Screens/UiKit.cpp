@@ -134,10 +134,14 @@ std::string UiKit::Word(std::string_view sprite) {
     RemoveAll(s, "label_set_");
     for (std::string_view part : {"label_", "banner_", "hud_", "_normal"})
         RemoveAll(s, part);
-    for (char& c : s) {
+    for (char& c : s)
         if (c == '_') c = ' ';
+    return Upper(std::move(s));
+}
+
+std::string UiKit::Upper(std::string s) {
+    for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
     return s;
 }
 

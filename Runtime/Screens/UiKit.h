@@ -55,6 +55,8 @@ public:
     static std::shared_ptr<const Sprite> Find(std::string_view names);
     /// Placeholder words made from a sprite name (prefixes dropped, blanks for underscores, capitals).
     static std::string Word(std::string_view sprite);
+    /// The text with its ASCII letters in capitals (whatever the locale; other bytes kept).
+    static std::string Upper(std::string s);
     /// A skinned button of a style ("primary", "round", ...) with an optional label sprite.
     static ::Button* Button(const std::string& style, std::optional<std::string> label, Transform& parent,
                             Vector2 anchor, Vector2 pos, Vector2 size, std::function<void()> onClick);

@@ -474,22 +474,22 @@ private:
 
     Program* ProgramFor(const Shader& shader, const std::vector<std::string>& keywords, bool instanced,
                         bool shadows) {
+        shadows = shadows && shader.Source().receivesShadows;
         std::string key = shader.Name();
-        std::string defines;
-        for (const std::string& k : keywords) {
+        for (const std::string& k : keywords)
             key += '|' + k;
-            defines += "#define " + k + "\n";
-        }
-        if (instanced) {
-            key += "|INSTANCING";
-            defines += "#define INSTANCING\n";
-        }
-        if (shadows && shader.Source().receivesShadows) {
-            key += "|SHADOWS";
-            defines += "#define SHADOWS\n";
-        }
+        if (instanced) key += "|INSTANCING";
+        if (shadows) key += "|SHADOWS";
         Program& p = programs[key];
-        if (p.revision != shader.Revision()) Build(p, shader, defines, key);
+        if (p.revision != shader.Revision()) {
+            // The defines are needed only when the program is (re)built.
+            std::string defines;
+            for (const std::string& k : keywords)
+                defines += "#define " + k + "\n";
+            if (instanced) defines += "#define INSTANCING\n";
+            if (shadows) defines += "#define SHADOWS\n";
+            Build(p, shader, defines, key);
+        }
         if (p.failed) return nullptr;
         glUseProgram(p.id);
         if (p.frame != frameSerial) {

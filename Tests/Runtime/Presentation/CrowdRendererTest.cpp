@@ -118,6 +118,19 @@ TEST_F(CrowdRendererTest, TheHopMovesEverySeventhFigureOfOneThirdOfTheBatchesAtA
     EXPECT_EQ(Heights(crowd->Batch(0))[14], rest[0][14]);
 }
 
+TEST_F(CrowdRendererTest, LiteDrawsFollowTheHop) {
+    crowd->groups = {Line(1023)};
+    crowd->Build();
+    // Batch 0 hops at 0.25 s (figure 0 up) and again at 1.75 s (figure 0 back at rest): the lite copy,
+    // made at the first frame, must move with it.
+    crowd->Draw(0.25f, true);
+    const float up = Heights(crowd->LiteBatch(0))[0];
+    crowd->Draw(1.75f, true);
+    EXPECT_LT(Heights(crowd->LiteBatch(0))[0], up);
+    EXPECT_EQ(crowd->LiteBatch(0)[0], crowd->Batch(0)[0]);
+    EXPECT_EQ(crowd->LiteBatch(0)[3], crowd->Batch(0)[9]);
+}
+
 TEST_F(CrowdRendererTest, WithoutAHopNothingEverMoves) {
     crowd->groups = {Line(3000)};
     crowd->bobAmount = 0.0f;

@@ -318,8 +318,12 @@ TEST_F(SettingsMenuTest, ResetAsksFirstThenRestoresDefaultsKeepingTheLoadoutAndE
     ConfirmPopup::Instance()->NoButton()->InvokeClick();
     EXPECT_EQ(GameSettings::D(), changed) << "NO keeps everything";
 
+    int told = 0;
+    const auto sub = GameSettings::Changed.Subscribe([&] { ++told; });
     Menu().ResetButton()->InvokeClick();
     ConfirmPopup::Instance()->YesButton()->InvokeClick();
+    GameSettings::Changed.Unsubscribe(sub);
+    EXPECT_EQ(told, 1) << "the saved defaults are applied and announced at once";
     GD expected;
     expected.carId = changed.carId;
     EXPECT_EQ(GameSettings::D(), expected);
